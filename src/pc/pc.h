@@ -1,0 +1,165 @@
+// The machine the game believes it runs on: the PC BIOS, text video memory,
+// the speaker and the DOS services, provided by the host through one of
+// several backends (headless for tests and tools, terminal for play).
+//
+// Everything above this layer (window/, game/, engine/, screens/) reaches the
+// host only through these functions. They keep the meaning of the PC services
+// they stand for; where a host has nothing to do (no retrace to wait for),
+// the operation is simply absent.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace qmx::pc {
+
+// ---------------------------------------------------------------- video
+// Display page 0 of text video memory: 2000 cells of (character, attribute),
+// 4000 bytes, row after row. Cell i is at byte offset 2 * i.
+constexpr int kVideoRows = 25;
+constexpr int kVideoCols = 80;
+constexpr int kVideoCells = kVideoRows * kVideoCols;
+
+uint8_t* videoMemory();
+// Tells the backend that cells first .. first + count - 1 were written, so
+// that it shows them (the copy into video memory is done by the caller).
+void videoChanged(int first, int count);
+
+// Video BIOS (INT 10h).
+void biosSetMode(int mode);                        // AH = 00h
+void biosGetMode(int* mode, int* columns, int* page);  // AH = 0Fh; null outputs skipped
+void biosSetPage(int page);                        // AH = 05h
+void biosSetCursorPos(int row, int column);        // AH = 02h
+void biosGetCursor(int* row, int* column, int* startLine, int* endLine);  // AH = 03h
+void biosSetCursorShape(int startLine, int endLine);  // AH = 01h; (32, 0) hides
+void biosSetBorder(int colour);                    // AH = 0Bh
+
+// Equipment word (INT 11h). Bits 4-5 are 3 for an 80x25 monochrome adapter,
+// 2 for 80x25 colour.
+uint16_t biosEquipment();
+
+// ---------------------------------------------------------------- keyboard
+// Keyboard BIOS (INT 16h). A key is (scan code << 8) | character code.
+uint16_t biosReadKey();   // AH = 00h: waits for a key and removes it
+bool biosKeyWaiting();    // AH = 01h: true when a key is waiting; removes nothing
+
+// ---------------------------------------------------------------- speaker, time
+// Sounds a tone of hz for ms milliseconds, then silences the speaker. Returns
+// after the tone has ended. Never spins.
+void speakerTone(int hz, int ms);
+void delayMs(int ms);
+// The clock in whole seconds (DOS time), used to seed the random generator.
+long clockSeconds();
+
+// ---------------------------------------------------------------- interrupts
+// The Ctrl-C (INT 23h) and Ctrl-Break (INT 1Bh) vectors. A handler runs
+// asynchronously and only sets a flag.
+using BreakHandler = void (*)();
+BreakHandler getCtrlCVector();
+void setCtrlCVector(BreakHandler handler);
+BreakHandler getCtrlBreakVector();
+void setCtrlBreakVector(BreakHandler handler);
+
+// The critical-error handler (INT 24h). The DOS file and program layer calls
+// it with the DOS error code (0..12 for the known ones) and the AX value of
+// the interrupt: bit 15 set for an error that is not a disk error, otherwise
+// the low byte is the drive number (0 = A). When it returns, the request that
+// raised it fails.
+using CriticalErrorHandler = void (*)(int code, uint16_t ax);
+CriticalErrorHandler getCriticalErrorHandler();
+void setCriticalErrorHandler(CriticalErrorHandler handler);
+
+// DOS error codes of the critical-error handler that the host can raise.
+constexpr int kDosWriteProtected = 0;
+constexpr int kDosDriveNotReady = 2;
+constexpr int kDosWriteFault = 10;
+constexpr int kDosReadFault = 11;
+constexpr int kDosGeneralFailure = 12;
+
+// ---------------------------------------------------------------- DOS files
+// Binary files with DOS name rules: '\' and '/' both separate components,
+// names match case-insensitively, "C:" (or no drive) is the current drive and
+// directory, any other drive letter is a drive with no disk in it.
+// Handles are >= 0; every call returns -1 on failure. Device-type failures
+// go through the critical-error handler first.
+int dosOpen(const char* name);    // open an existing file for reading
+int dosCreate(const char* name);  // create or truncate for writing
+int dosRead(int handle, void* buffer, int count);         // bytes read, 0 at end
+int dosWrite(int handle, const void* buffer, int count);  // bytes written
+int dosClose(int handle);                                 // 0 or -1
+// Renames over an existing file (the last step of a safe save); 0 or -1.
+int dosRename(const char* from, const char* to);
+int dosDelete(const char* name);  // 0 or -1
+
+// ---------------------------------------------------------------- programs
+// An environment variable, or null. COMSPEC falls back to the host's SHELL,
+// then to /bin/sh.
+const char* dosGetEnv(const char* name);
+// Runs a child program with argument 0 = its own path and waits for it. The
+// terminal is handed to the child and taken back. Returns the child's exit
+// code, or -1 when it cannot be started.
+int dosExec(const char* program);
+
+// ---------------------------------------------------------------- streams, exit
+void writeStdout(const std::string& text);
+void writeStderr(const std::string& text);
+// Ends the program with this status. The headless backend turns this into a
+// ProgramExit exception for the harness; the terminal backend restores the
+// terminal and exits the process.
+[[noreturn]] void exitProgram(int status);
+
+struct ProgramExit {
+  int status;
+};
+
+// ---------------------------------------------------------------- backends
+// One backend is active at a time. The functions above forward to it, except
+// the interrupt-vector slots and the DOS name rules, which are common.
+class Backend {
+ public:
+  virtual ~Backend() = default;
+
+  virtual void videoChanged(int first, int count) = 0;
+  virtual void setMode(int mode) = 0;
+  virtual int mode() const = 0;
+  virtual void setCursorPos(int row, int column) = 0;
+  virtual void cursorPos(int* row, int* column) const = 0;
+  virtual void setCursorShape(int startLine, int endLine) = 0;
+  virtual void cursorShape(int* startLine, int* endLine) const = 0;
+  virtual void setBorder(int colour) = 0;
+  virtual bool monochrome() const = 0;
+
+  virtual uint16_t readKey() = 0;
+  virtual bool keyWaiting() = 0;
+
+  virtual void tone(int hz, int ms) = 0;
+  virtual void delay(int ms) = 0;
+  virtual long clockSeconds() = 0;
+
+  // The environment as the program sees it, and a child program run with
+  // argument 0 = its path and waited for, the terminal handed to it and taken
+  // back; the child's status, or -1 when it cannot be started.
+  virtual const char* getEnv(const char* name) = 0;
+  virtual int runProgram(const char* program) = 0;
+
+  virtual void writeStdout(const std::string& text) = 0;
+  virtual void writeStderr(const std::string& text) = 0;
+  [[noreturn]] virtual void exit(int status) = 0;
+
+  // File-layer fault injection point: a backend may answer a DOS error code
+  // (>= 0) to make the next operation of this kind fail as a device error,
+  // or -1 to let it go to the host.
+  enum class FileOp { Open, Create, Read, Write };
+  virtual int injectedFault(FileOp op) {
+    (void)op;
+    return -1;
+  }
+};
+
+// Installs a backend (taking ownership) and resets the video page, the BIOS
+// state and the vector slots. Returns the backend, still owned by pc/.
+Backend* installBackend(std::unique_ptr<Backend> backend);
+Backend* backend();
+
+}  // namespace qmx::pc
