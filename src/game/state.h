@@ -126,6 +126,9 @@ extern int16_t diskErrorSeen;
 // Appends a zero-filled fleet at the tail of the list; out of memory is fatal
 // ("FleetAdd").
 Fleet* FleetAdd();
+// Links a fleet record at the tail of the list, as FleetAdd does; the loader
+// links the fleets it reads the same way.
+void FleetAppend(Fleet* fleet);
 // Unlinks the fleet, clears its links and frees it.
 void FleetDelete(Fleet* fleet);
 // Releases every system and player record and every fleet. Black holes stay.

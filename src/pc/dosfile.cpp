@@ -1,0 +1,252 @@
+// DOS files on host files. Names follow DOS rules and are matched against
+// the host's names without regard to case; failures of the device kind go
+// through the critical-error handler, as DOS sends them to INT 24h, and then
+// fail the request.
+#include "pc/dosfile.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pc/pc.h"
+
+namespace qmx::pc {
+
+namespace {
+
+// Drive C, the current drive, in the AX value of a disk error.
+constexpr uint16_t kDriveC = 2;
+
+constexpr int kMaxOpenFiles = 15;
+int openFiles[kMaxOpenFiles] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+
+using FileOp = Backend::FileOp;
+
+// What the host operation was, for the choice of the DOS error code.
+enum class HostOp { Read, Write, Other };
+
+void criticalError(int code, uint16_t ax) {
+  if (CriticalErrorHandler handler = getCriticalErrorHandler()) handler(code, ax);
+}
+
+// A failed host call: device-kind errors are reported as DOS reports them,
+// the rest (a missing file, no access) fail plainly. Always -1.
+int hostFailure(int error, HostOp op) {
+  int code = -1;
+  switch (error) {
+    case EROFS:
+      code = kDosWriteProtected;
+      break;
+    case ENXIO:
+    case ENODEV:
+    case ENOMEDIUM:
+      code = kDosDriveNotReady;
+      break;
+    case ENOSPC:
+    case EDQUOT:
+      code = kDosWriteFault;
+      break;
+    case EIO:
+      code = op == HostOp::Read ? kDosReadFault : op == HostOp::Write ? kDosWriteFault : kDosGeneralFailure;
+      break;
+    case EMEDIUMTYPE:
+    case ESTALE:
+    case EREMOTEIO:
+    case ETIMEDOUT:
+      code = kDosGeneralFailure;
+      break;
+    default:
+      break;
+  }
+  if (code >= 0) criticalError(code, kDriveC);
+  return -1;
+}
+
+// True when the backend made this operation fail; the handler has run.
+bool injected(FileOp op) {
+  Backend* machine = backend();
+  int code = machine ? machine->injectedFault(op) : -1;
+  if (code < 0) return false;
+  criticalError(code, kDriveC);
+  return true;
+}
+
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool sameIgnoringCase(const std::string& a, const char* b) {
+  size_t i = 0;
+  for (; i < a.size() && b[i]; ++i) {
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return i == a.size() && !b[i];
+}
+
+// The host's spelling of the entry `name` in `directory`: the name itself
+// when it exists as given, else the first (by byte order) entry that differs
+// only in case, else the name as given.
+std::string hostSpelling(const std::string& directory, const std::string& name) {
+  std::string path = directory + name;
+  struct stat st;
+  if (lstat(path.c_str(), &st) == 0) return name;
+  DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
+  if (!dir) return name;
+  std::optional<std::string> best;
+  while (const dirent* entry = readdir(dir)) {
+    if (sameIgnoringCase(name, entry->d_name) && (!best || *best > entry->d_name)) best = entry->d_name;
+  }
+  closedir(dir);
+  return best ? *best : name;
+}
+
+bool isSeparator(char c) { return c == '\\' || c == '/'; }
+
+// The host path of a DOS name, or nothing when the name cannot be used: a
+// drive other than C (the handler has been told it is not ready), or no name.
+std::optional<std::string> hostPath(const char* name) {
+  if (!name) return std::nullopt;
+  std::string_view rest(name);
+  if (rest.size() >= 2 && rest[1] == ':') {
+    char drive = rest[0];
+    if (drive >= 'a' && drive <= 'z') drive = static_cast<char>(drive - 'a' + 'A');
+    if (drive < 'A' || drive > 'Z') return std::nullopt;
+    if (drive != 'C') {
+      criticalError(kDosDriveNotReady, static_cast<uint16_t>(drive - 'A'));
+      return std::nullopt;
+    }
+    rest.remove_prefix(2);
+  }
+  std::string path = (!rest.empty() && isSeparator(rest[0])) ? "/" : "";
+  std::vector<std::string> components;
+  std::string component;
+  for (char c : rest) {
+    if (!isSeparator(c)) {
+      component += c;
+    } else if (!component.empty()) {
+      components.push_back(component);
+      component.clear();
+    }
+  }
+  if (component.empty()) return std::nullopt;  // no file name at the end
+  components.push_back(component);
+  for (size_t i = 0; i < components.size(); ++i) {
+    path += hostSpelling(path, components[i]);
+    if (i + 1 < components.size()) path += '/';
+  }
+  return path;
+}
+
+int newHandle(int fd) {
+  for (int handle = 0; handle < kMaxOpenFiles; ++handle) {
+    if (openFiles[handle] < 0) {
+      openFiles[handle] = fd;
+      return handle;
+    }
+  }
+  close(fd);
+  return -1;
+}
+
+int hostFile(int handle) { return (handle >= 0 && handle < kMaxOpenFiles) ? openFiles[handle] : -1; }
+
+int openHost(const std::string& path, int flags) {
+  int fd;
+  do {
+    fd = open(path.c_str(), flags | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+}  // namespace
+
+void resetDosFileState() {
+  for (int& fd : openFiles) {
+    if (fd >= 0) close(fd);
+    fd = -1;
+  }
+}
+
+int dosOpen(const char* name) {
+  std::optional<std::string> path = hostPath(name);
+  if (!path || injected(FileOp::Open)) return -1;
+  int fd = openHost(*path, O_RDONLY);
+  if (fd < 0) return hostFailure(errno, HostOp::Other);
+  // DOS opens files only, never a directory.
+  struct stat st;
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    close(fd);
+    return -1;
+  }
+  return newHandle(fd);
+}
+
+int dosCreate(const char* name) {
+  std::optional<std::string> path = hostPath(name);
+  if (!path || injected(FileOp::Create)) return -1;
+  int fd = openHost(*path, O_WRONLY | O_CREAT | O_TRUNC);
+  if (fd < 0) return hostFailure(errno, HostOp::Other);
+  return newHandle(fd);
+}
+
+int dosRead(int handle, void* buffer, int count) {
+  int fd = hostFile(handle);
+  if (fd < 0 || count < 0 || (!buffer && count > 0) || injected(FileOp::Read)) return -1;
+  auto* bytes = static_cast<char*>(buffer);
+  int done = 0;
+  while (done < count) {
+    ssize_t n = read(fd, bytes + done, static_cast<size_t>(count - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return hostFailure(errno, HostOp::Read);
+    if (n == 0) break;  // end of file
+    done += static_cast<int>(n);
+  }
+  return done;
+}
+
+int dosWrite(int handle, const void* buffer, int count) {
+  int fd = hostFile(handle);
+  if (fd < 0 || count < 0 || (!buffer && count > 0) || injected(FileOp::Write)) return -1;
+  const auto* bytes = static_cast<const char*>(buffer);
+  int done = 0;
+  while (done < count) {
+    ssize_t n = write(fd, bytes + done, static_cast<size_t>(count - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return hostFailure(errno, HostOp::Write);
+    if (n == 0) return hostFailure(ENOSPC, HostOp::Write);  // a write that stops short: the disk is full
+    done += static_cast<int>(n);
+  }
+  return done;
+}
+
+int dosClose(int handle) {
+  int fd = hostFile(handle);
+  if (fd < 0) return -1;
+  openFiles[handle] = -1;
+  // The descriptor is gone whatever close answers; it is not retried.
+  if (close(fd) != 0 && errno != EINTR) return hostFailure(errno, HostOp::Other);
+  return 0;
+}
+
+int dosRename(const char* from, const char* to) {
+  std::optional<std::string> source = hostPath(from);
+  if (!source) return -1;
+  std::optional<std::string> target = hostPath(to);
+  if (!target) return -1;
+  if (rename(source->c_str(), target->c_str()) != 0) return hostFailure(errno, HostOp::Other);
+  return 0;
+}
+
+int dosDelete(const char* name) {
+  std::optional<std::string> path = hostPath(name);
+  if (!path) return -1;
+  if (unlink(path->c_str()) != 0) return hostFailure(errno, HostOp::Other);
+  return 0;
+}
+
+}  // namespace qmx::pc

@@ -1,0 +1,143 @@
+// The headless machine: no display, no keyboard, no speaker. Keys come from a
+// script, the video page is read back as text and attributes, tones and
+// delays are logged on a virtual clock, and file faults can be injected. Used
+// by the tests and the tools.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pc/pc.h"
+
+namespace qmx::pc {
+
+// The program waited for a key that the script does not have. The message
+// shows the screen it waited on.
+class KeyScriptExhausted : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct HeadlessOptions {
+  // A monochrome adapter (equipment word says 80x25 mono, mode 7) instead of
+  // a colour one (mode 3).
+  bool monochrome = false;
+  std::map<std::string, std::string> environment = {{"COMSPEC", "/bin/sh"}};
+  long clockSeconds = 0;
+};
+
+// A tone the program sounded on the speaker.
+struct Tone {
+  int hz;
+  int ms;
+};
+
+class HeadlessBackend : public Backend {
+ public:
+  using Tone = ::qmx::pc::Tone;
+
+  explicit HeadlessBackend(const HeadlessOptions& options = {});
+
+  // Appends keys to the script. Plain text is typed as it stands; names go
+  // in braces: "{Enter}8{Enter}{Esc}John{Enter}{Alt-X}y", "{{" types a brace.
+  // "{Ctrl-C}" and "{Ctrl-Break}" are not keys: when the program's keyboard
+  // reads reach them they run the Ctrl-C / Ctrl-Break vector. Throws
+  // std::invalid_argument for an unknown name, leaving the script unchanged.
+  void pushKeys(std::string_view script);
+  // Keys and events of the script not yet reached.
+  size_t scriptLeft() const { return script_.size(); }
+
+  // The video page: 25 lines of 80 characters in UTF-8, trailing blanks kept.
+  std::vector<std::string> screenLines() const;
+  std::string screenText() const;
+  // 25 lines of 160 upper-case hex digits, two per cell's attribute.
+  std::vector<std::string> attributeLines() const;
+  uint8_t charAt(int row, int col) const;
+  uint8_t attrAt(int row, int col) const;
+
+  int border() const { return border_; }
+
+  const std::vector<Tone>& tones() const { return tones_; }
+  void clearTones() { tones_.clear(); }
+  // Milliseconds of tones and delays so far; no real time passes.
+  long long elapsedMs() const { return elapsedMs_; }
+  void setClock(long seconds) { clock_ = seconds; }
+
+  void setEnv(const std::string& name, const std::string& value) { environment_[name] = value; }
+  void unsetEnv(const std::string& name) { environment_.erase(name); }
+  const std::vector<std::string>& programsRun() const { return programsRun_; }
+  // The status the next child programs return; -1 means they cannot start.
+  void setProgramResult(int status) { programResult_ = status; }
+
+  // The next file operation of this kind fails as a device error with this
+  // DOS critical-error code.
+  void injectFault(FileOp op, int dosCode) { faults_[static_cast<size_t>(op)] = dosCode; }
+
+  const std::string& stdoutText() const { return stdout_; }
+  const std::string& stderrText() const { return stderr_; }
+  // The status passed to exitProgram, or -1 when it was not called.
+  int exitStatus() const { return exitStatus_; }
+
+  // Backend
+  void videoChanged(int first, int count) override;
+  void setMode(int mode) override;
+  int mode() const override { return mode_; }
+  void setCursorPos(int row, int column) override;
+  void cursorPos(int* row, int* column) const override;
+  void setCursorShape(int startLine, int endLine) override;
+  void cursorShape(int* startLine, int* endLine) const override;
+  void setBorder(int colour) override { border_ = colour; }
+  bool monochrome() const override { return monochrome_; }
+  uint16_t readKey() override;
+  bool keyWaiting() override;
+  void tone(int hz, int ms) override;
+  void delay(int ms) override;
+  long clockSeconds() override { return clock_; }
+  const char* getEnv(const char* name) override;
+  int runProgram(const char* program) override;
+  void writeStdout(const std::string& text) override { stdout_ += text; }
+  void writeStderr(const std::string& text) override { stderr_ += text; }
+  [[noreturn]] void exit(int status) override;
+  int injectedFault(FileOp op) override;
+
+ private:
+  // A script entry: a key as the keyboard BIOS gives it, or an interrupt.
+  enum class Event { Key, CtrlC, CtrlBreak };
+  struct Stroke {
+    Event event;
+    uint16_t key;
+  };
+
+  // Runs the interrupts at the front of the script; true when a key follows.
+  bool reachKey();
+
+  bool monochrome_;
+  int mode_;
+  int cursorRow_ = 0;
+  int cursorCol_ = 0;
+  int cursorStart_;
+  int cursorEnd_;
+  int border_ = 0;
+  std::deque<Stroke> script_;
+  std::vector<Tone> tones_;
+  long long elapsedMs_ = 0;
+  long clock_;
+  std::map<std::string, std::string> environment_;
+  std::vector<std::string> programsRun_;
+  int programResult_ = 0;
+  std::array<int, 4> faults_ = {-1, -1, -1, -1};
+  std::string stdout_;
+  std::string stderr_;
+  int exitStatus_ = -1;
+};
+
+// Installs a fresh headless backend and returns it (owned by pc/).
+HeadlessBackend* installHeadless(const HeadlessOptions& options = {});
+
+}  // namespace qmx::pc

@@ -1,0 +1,128 @@
+// The common part of the machine layer: the video page, the BIOS state that
+// does not belong to a display, the interrupt-vector slots, and the
+// forwarding of every service to the installed backend.
+#include "pc/pc.h"
+
+#include <cstdlib>
+#include <stdexcept>
+#include <string_view>
+#include <utility>
+
+#include "pc/dosfile.h"
+
+namespace qmx::pc {
+
+namespace {
+
+uint8_t video[2 * kVideoCells];
+std::unique_ptr<Backend> installed;
+int activePage = 0;
+BreakHandler ctrlCVector = nullptr;
+BreakHandler ctrlBreakVector = nullptr;
+CriticalErrorHandler criticalErrorHandler = nullptr;
+
+Backend& machine() {
+  if (!installed) throw std::logic_error("no machine backend installed");
+  return *installed;
+}
+
+// What a mode set leaves in video memory: blanks in light grey on black.
+void blankVideoPage() {
+  for (int i = 0; i < kVideoCells; ++i) {
+    video[2 * i] = ' ';
+    video[2 * i + 1] = 7;
+  }
+}
+
+}  // namespace
+
+uint8_t* videoMemory() { return video; }
+
+void videoChanged(int first, int count) { machine().videoChanged(first, count); }
+
+void biosSetMode(int mode) {
+  blankVideoPage();
+  activePage = 0;
+  machine().setMode(mode);
+  machine().videoChanged(0, kVideoCells);
+}
+
+void biosGetMode(int* mode, int* columns, int* page) {
+  int current = machine().mode();
+  if (mode) *mode = current;
+  if (columns) *columns = (current == 0 || current == 1) ? 40 : 80;
+  if (page) *page = activePage;
+}
+
+void biosSetPage(int page) { activePage = page; }
+
+void biosSetCursorPos(int row, int column) { machine().setCursorPos(row, column); }
+
+void biosGetCursor(int* row, int* column, int* startLine, int* endLine) {
+  int r = 0, c = 0, start = 0, end = 0;
+  machine().cursorPos(&r, &c);
+  machine().cursorShape(&start, &end);
+  if (row) *row = r;
+  if (column) *column = c;
+  if (startLine) *startLine = start;
+  if (endLine) *endLine = end;
+}
+
+void biosSetCursorShape(int startLine, int endLine) { machine().setCursorShape(startLine, endLine); }
+
+void biosSetBorder(int colour) { machine().setBorder(colour); }
+
+uint16_t biosEquipment() {
+  // One diskette drive (bit 0: drive A exists, though it never holds a
+  // disk) and the start-up video mode in bits 4-5.
+  return static_cast<uint16_t>(0x0001 | (machine().monochrome() ? 0x0030 : 0x0020));
+}
+
+uint16_t biosReadKey() { return machine().readKey(); }
+bool biosKeyWaiting() { return machine().keyWaiting(); }
+
+void speakerTone(int hz, int ms) { machine().tone(hz, ms); }
+void delayMs(int ms) { machine().delay(ms); }
+long clockSeconds() { return machine().clockSeconds(); }
+
+BreakHandler getCtrlCVector() { return ctrlCVector; }
+void setCtrlCVector(BreakHandler handler) { ctrlCVector = handler; }
+BreakHandler getCtrlBreakVector() { return ctrlBreakVector; }
+void setCtrlBreakVector(BreakHandler handler) { ctrlBreakVector = handler; }
+
+CriticalErrorHandler getCriticalErrorHandler() { return criticalErrorHandler; }
+void setCriticalErrorHandler(CriticalErrorHandler handler) { criticalErrorHandler = handler; }
+
+const char* dosGetEnv(const char* name) {
+  if (!name) return nullptr;
+  const char* value = machine().getEnv(name);
+  if (value || std::string_view(name) != "COMSPEC") return value;
+  // A POSIX host names its command interpreter SHELL, when it names one.
+  value = machine().getEnv("SHELL");
+  return value ? value : "/bin/sh";
+}
+int dosExec(const char* program) { return program ? machine().runProgram(program) : -1; }
+
+void writeStdout(const std::string& text) { machine().writeStdout(text); }
+void writeStderr(const std::string& text) { machine().writeStderr(text); }
+
+void exitProgram(int status) {
+  machine().exit(status);
+  std::abort();  // a backend's exit never comes back
+}
+
+Backend* installBackend(std::unique_ptr<Backend> backend) {
+  resetDosFileState();
+  blankVideoPage();
+  activePage = 0;
+  ctrlCVector = nullptr;
+  ctrlBreakVector = nullptr;
+  criticalErrorHandler = nullptr;
+  installed = std::move(backend);
+  if (installed) installed->videoChanged(0, kVideoCells);
+  return installed.get();
+}
+
+Backend* backend() { return installed.get(); }
+
+}  // namespace qmx::pc

@@ -1,0 +1,248 @@
+#include "window/vscreen.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <new>
+
+#include "window/output.h"
+#include "window/video.h"
+#include "window/windows.h"
+
+namespace qmx {
+
+namespace {
+
+constexpr int kDefaultTitledFrameStyle = 3;
+
+VSCREEN* screenAt(int vs) { return (vs >= 0 && vs < kMaxVScreens) ? vscreens[vs] : nullptr; }
+
+void freeScreen(int vs) {
+  VSCREEN* s = vscreens[vs];
+  if (s->rows) {
+    for (int row = 0; row <= s->lastRow; ++row) delete[] s->rows[row];
+    delete[] s->rows;
+  }
+  delete s;
+  vscreens[vs] = nullptr;
+}
+
+int16_t to16(int value) { return static_cast<int16_t>(value); }
+
+}  // namespace
+
+VSCREEN* vscreens[kMaxVScreens];
+int16_t titledFrameStyle = kDefaultTitledFrameStyle;
+
+int VSnew(int rows, int columns, const RECT* rect, const char* title, int attr) {
+  // Sizes are 16-bit numbers; anything else could not be addressed later.
+  if (rows <= 0 || columns <= 0 || rows > INT16_MAX || columns > INT16_MAX) return -1;
+  int vs = 0;
+  while (vs < kMaxVScreens && vscreens[vs]) ++vs;
+  if (vs == kMaxVScreens) Werror("too many virtual screens");
+  VSCREEN* s = new (std::nothrow) VSCREEN{};
+  if (!s) return -1;
+  vscreens[vs] = s;
+  s->lastRow = to16(rows - 1);
+  s->lastCol = to16(columns - 1);
+  s->attr = to16(attr);
+  // What was allocated before a failure is released again.
+  s->rows = new (std::nothrow) CELL*[rows]();
+  if (!s->rows) {
+    freeScreen(vs);
+    return -1;
+  }
+  for (int row = 0; row < rows; ++row) {
+    s->rows[row] = new (std::nothrow) CELL[columns];
+    if (!s->rows[row]) {
+      freeScreen(vs);
+      return -1;
+    }
+    Wcellfill(s->rows[row], ' ', attr, columns);
+  }
+  // Without a window record of its own the screen would take over window 0.
+  const int window = Wnew(VSrepaint);
+  if (window == 0) {
+    freeScreen(vs);
+    return -1;
+  }
+  s->window = to16(window);
+  windowScreen[window] = to16(vs);
+  RECT place = *rect;
+  if (title) {
+    Wframe(window, titledFrameStyle, attr, title);
+    place = makeRect(rect->top - 1, rect->left - 1, rect->bottom + 1, rect->right + 1);
+  } else {
+    Wframe(window, 0, attr, nullptr);
+  }
+  Wplace(window, &place);
+  Wgoto(window, 0, 0);
+  Wcursor(window, 0);
+  return vs;
+}
+
+void VSclose(int vs) {
+  VSCREEN* s = screenAt(vs);
+  if (!s) return;
+  Wclose(s->window);
+  freeScreen(vs);
+}
+
+int VSwindow(int vs) { return vscreens[vs]->window; }
+
+int VSrepaint(int window, const RECT* rect) {
+  int rows = 0, columns = 0;
+  Winterior(window, &rows, &columns, nullptr);
+  RECT r;
+  if (!Wcliprect(rect, rows - 1, columns - 1, &r)) return 0;
+  const VSCREEN* s = screenAt(windowScreen[window]);
+  if (!s) return 0;
+  for (int i = r.top; i <= r.bottom; ++i) {
+    const int v = s->viewRow + i;
+    if (v > s->lastRow) {
+      const RECT rest = makeRect(i, r.left, r.bottom, r.right);
+      Wfill(window, &rest, ' ', s->attr);
+      break;
+    }
+    const int first = s->viewCol + r.left;
+    const int last = std::min(s->viewCol + r.right, static_cast<int>(s->lastCol));
+    if (first <= last) Wputcells(window, i, r.left, s->rows[v] + first, last - first + 1);
+    if (s->viewCol + r.right > s->lastCol)
+      Whline(window, i, std::max<int>(r.left, s->lastCol - s->viewCol + 1), r.right, ' ', s->attr);
+  }
+  return 0;
+}
+
+void VSputs(int vs, int row, int column, int width, const char* text, int attr) {
+  VSCREEN* s = screenAt(vs);
+  if (!s || row < 0 || row > s->lastRow || column < 0 || column > s->lastCol) return;
+  const bool blankFill = width != kVSAll;
+  width = std::min(width, s->lastCol - column + 1);
+  CELL* cells = s->rows[row] + column;
+  int stored = 0;
+  for (; stored < width && text[stored] != '\0'; ++stored)
+    cells[stored] = CELL{static_cast<uint8_t>(text[stored]), static_cast<uint8_t>(attr)};
+  if (blankFill)
+    Wcellfill(cells + stored, ' ', attr, width - stored);
+  else
+    width = stored;
+  // Only the cells inside the view reach the window.
+  int shownColumn = column;
+  if (column < s->viewCol) {
+    const int drop = s->viewCol - column;
+    if (drop >= width) return;
+    cells += drop;
+    width -= drop;
+    shownColumn = s->viewCol;
+  }
+  Wputcells(s->window, row - s->viewRow, shownColumn - s->viewCol, cells, width);
+}
+
+void VSfill(int vs, const RECT* rect, int ch, int attr) {
+  VSCREEN* s = screenAt(vs);
+  if (!s) return;
+  RECT r;
+  if (!Wcliprect(rect, s->lastRow, s->lastCol, &r)) return;
+  const int from = std::max<int>(r.left, s->viewCol);
+  for (int row = r.top; row <= r.bottom; ++row) {
+    Wcellfill(s->rows[row] + r.left, ch, attr, r.right - r.left + 1);
+    if (from <= r.right)
+      Wputcells(s->window, row - s->viewRow, from - s->viewCol, s->rows[row] + from, r.right - from + 1);
+  }
+}
+
+void VSgoto(int vs, int row, int column) {
+  VSCREEN* s = screenAt(vs);
+  if (!s) return;
+  if (row == kVSAll) row = s->curRow;
+  if (column == kVSAll) column = s->curCol;
+  if (row < 0 || row > s->lastRow || column < 0 || column > s->lastCol) return;
+  s->curRow = to16(row);
+  s->curCol = to16(column);
+  const int window = s->window;
+  int rows = 0, columns = 0;
+  Winterior(window, &rows, &columns, nullptr);
+  if (rows <= 0 || columns <= 0) return;
+  const bool rowInView = s->viewRow <= row && row < s->viewRow + rows;
+  const bool columnInView = s->viewCol <= column && column < s->viewCol + columns;
+  if (rowInView) {
+    if (column < s->viewCol)
+      VSscroll(window, 2, s->viewCol - column);
+    else if (column >= s->viewCol + columns)
+      VSscroll(window, 3, column - s->viewCol - columns + 1);
+  } else if (columnInView) {
+    if (row < s->viewRow)
+      VSscroll(window, 0, s->viewRow - row);
+    else
+      VSscroll(window, 1, row - s->viewRow - rows + 1);
+  } else {
+    // Neither in view: centre the cursor, even if blanks then show past the
+    // far edges.
+    s->viewRow = to16(std::max(0, row - rows / 2));
+    s->viewCol = to16(std::max(0, column - columns / 2));
+    const RECT interior = makeRect(0, 0, rows - 1, columns - 1);
+    VSrepaint(window, &interior);
+  }
+  Wgoto(window, row - s->viewRow, column - s->viewCol);
+}
+
+void VSscroll(int window, int direction, int n) {
+  if (window < 0 || window >= kMaxWindows) return;
+  const int vs = windowScreen[window];
+  VSCREEN* s = screenAt(vs);
+  if (!s) return;
+  int rows = 0, columns = 0;
+  Winterior(window, &rows, &columns, nullptr);
+  const int lastShownRow = rows - 1, lastShownCol = columns - 1;  // R and C
+  const RECT interior = makeRect(0, 0, lastShownRow, lastShownCol);
+  RECT area = interior;
+  // When the picture moved on the screen only the uncovered strip is
+  // repainted; otherwise the whole interior.
+  switch (direction) {
+    case 0:
+      n = std::min<int>(n, s->viewRow);
+      if (n <= 0) return;
+      s->viewRow = to16(s->viewRow - n);
+      s->curRow = to16(std::min(s->curRow, to16(s->viewRow + lastShownRow)));
+      if (Wscroll(window, &interior, 1, n)) area.bottom = to16(n - 1);
+      break;
+    case 1:
+      n = std::min(n, s->lastRow - lastShownRow - s->viewRow);
+      if (n <= 0) return;
+      s->viewRow = to16(s->viewRow + n);
+      s->curRow = std::max(s->curRow, s->viewRow);
+      if (Wscroll(window, &interior, 0, n)) area.top = to16(lastShownRow - n + 1);
+      break;
+    case 2:
+      n = std::min<int>(n, s->viewCol);
+      if (n <= 0) return;
+      s->viewCol = to16(s->viewCol - n);
+      s->curCol = to16(std::min(s->curCol, to16(s->viewCol + lastShownCol)));
+      if (Wscroll(window, &interior, 3, n)) area.right = to16(n - 1);
+      break;
+    case 3:
+      n = std::min(n, s->lastCol - lastShownCol - s->viewCol);
+      if (n <= 0) return;
+      s->viewCol = to16(s->viewCol + n);
+      s->curCol = std::max(s->curCol, s->viewCol);
+      if (Wscroll(window, &interior, 2, n)) area.left = to16(lastShownCol - n + 1);
+      break;
+    default:
+      return;
+  }
+  VSrepaint(window, &area);
+  // Place the cursor again; the view follows it in the other direction.
+  VSgoto(vs, kVSAll, kVSAll);
+}
+
+void VScursor(int vs, int flag) {
+  const VSCREEN* s = screenAt(vs);
+  if (s) Wcursor(s->window, flag);
+}
+
+void resetVScreenState() {
+  for (int vs = 0; vs < kMaxVScreens; ++vs)
+    if (vscreens[vs]) freeScreen(vs);
+  titledFrameStyle = kDefaultTitledFrameStyle;
+}
+
+}  // namespace qmx

@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "pc/headless.h"
+
+namespace qmx::pc {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct CriticalError {
+  int code;
+  uint16_t ax;
+  bool operator==(const CriticalError&) const = default;
+};
+std::vector<CriticalError> criticalErrors;
+
+// Files in a scratch directory that is also the current directory, the
+// machine's drive C.
+class DosFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/qmx-dosfile-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    previous_ = fs::current_path();
+    fs::current_path(dir_);
+    machine_ = installHeadless();
+    criticalErrors.clear();
+    setCriticalErrorHandler([](int code, uint16_t ax) { criticalErrors.push_back({code, ax}); });
+  }
+  void TearDown() override {
+    installHeadless();  // closes whatever a test left open
+    fs::current_path(previous_);
+    fs::remove_all(dir_);
+  }
+
+  void hostWrite(const std::string& name, const std::string& bytes) {
+    std::ofstream(dir_ / name, std::ios::binary) << bytes;
+  }
+  std::string hostRead(const std::string& name) {
+    std::ifstream in(dir_ / name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+  std::vector<std::string> hostNames(const fs::path& where) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(where)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  std::string readAll(const char* name) {
+    int handle = dosOpen(name);
+    if (handle < 0) return "<open failed>";
+    std::string bytes(64, '\0');
+    int n = dosRead(handle, bytes.data(), 64);
+    EXPECT_EQ(dosClose(handle), 0);
+    return n < 0 ? "<read failed>" : bytes.substr(0, n);
+  }
+
+  fs::path dir_;
+  fs::path previous_;
+  HeadlessBackend* machine_ = nullptr;
+};
+
+TEST_F(DosFiles, NamesMatchHostFilesWhateverTheirCase) {
+  fs::create_directory(dir_ / "saves");
+  hostWrite("saves/war.qmx", std::string("bin\0\r\n\x1a", 7));
+  const std::string absolute = (dir_ / "SAVES" / "WAR.QMX").string();
+  for (const char* name : {"SAVES\\WAR.QMX", "saves/War.Qmx", "c:SAVES\\WAR.QMX", "C:.\\\\SAVES//WAR.QMX",
+                           absolute.c_str()}) {
+    EXPECT_EQ(readAll(name), std::string("bin\0\r\n\x1a", 7)) << name;
+  }
+
+  // Creating over an existing name in another case truncates that file.
+  int handle = dosCreate("SAVES\\WAR.QMX");
+  ASSERT_GE(handle, 0);
+  EXPECT_EQ(dosWrite(handle, "new", 3), 3);
+  EXPECT_EQ(dosClose(handle), 0);
+  EXPECT_EQ(hostNames(dir_ / "saves"), std::vector<std::string>{"war.qmx"});
+  EXPECT_EQ(hostRead("saves/war.qmx"), "new");
+
+  // A new name is created as given.
+  handle = dosCreate("SAVES\\NEW.QMX");
+  ASSERT_GE(handle, 0);
+  EXPECT_EQ(dosClose(handle), 0);
+  EXPECT_EQ(hostNames(dir_ / "saves"), (std::vector<std::string>{"NEW.QMX", "war.qmx"}));
+  EXPECT_TRUE(criticalErrors.empty());
+}
+
+TEST_F(DosFiles, ReadsStopAtTheEndAndBadHandlesFail) {
+  hostWrite("A.BIN", "12345");
+  int handle = dosOpen("A.BIN");
+  char buffer[8];
+  EXPECT_EQ(dosRead(handle, buffer, 3), 3);
+  EXPECT_EQ(dosRead(handle, buffer, 8), 2);
+  EXPECT_EQ(dosRead(handle, buffer, 8), 0);
+  EXPECT_EQ(dosWrite(handle, "x", 1), -1);  // opened for reading only
+  EXPECT_EQ(dosClose(handle), 0);
+  for (int bad : {handle, -1, 15, 1000}) {
+    EXPECT_EQ(dosRead(bad, buffer, 1), -1);
+    EXPECT_EQ(dosClose(bad), -1);
+  }
+}
+
+TEST_F(DosFiles, MissingFilesAndDirectoriesFailWithoutTheHandler) {
+  fs::create_directory(dir_ / "sub");
+  EXPECT_EQ(dosOpen("NOSUCH.QMX"), -1);
+  EXPECT_EQ(dosOpen("NODIR\\X.QMX"), -1);
+  EXPECT_EQ(dosCreate("NODIR\\X.QMX"), -1);
+  EXPECT_EQ(dosOpen("SUB"), -1);
+  EXPECT_EQ(dosCreate("SUB"), -1);
+  EXPECT_EQ(dosOpen(""), -1);
+  EXPECT_EQ(dosOpen("C:"), -1);
+  EXPECT_EQ(dosDelete("NOSUCH.QMX"), -1);
+  EXPECT_TRUE(criticalErrors.empty());
+}
+
+TEST_F(DosFiles, OtherDrivesAreNotReady) {
+  EXPECT_EQ(dosCreate("A:\\QUELMORD.QMX"), -1);
+  EXPECT_EQ(dosOpen("b:game.qmx"), -1);
+  EXPECT_EQ(dosRename("C:X", "D:Y"), -1);
+  EXPECT_EQ(criticalErrors, (std::vector<CriticalError>{{kDosDriveNotReady, 0}, {kDosDriveNotReady, 1},
+                                                        {kDosDriveNotReady, 3}}));
+  EXPECT_TRUE(hostNames(dir_).empty());
+
+  setCriticalErrorHandler(nullptr);  // no handler: the request still fails
+  EXPECT_EQ(dosCreate("A:X"), -1);
+}
+
+TEST_F(DosFiles, InjectedFaultsGoThroughTheHandlerOnce) {
+  hostWrite("GAME.QMX", "data");
+  machine_->injectFault(Backend::FileOp::Create, kDosWriteProtected);
+  EXPECT_EQ(dosCreate("GAME.QMX"), -1);
+  EXPECT_EQ(hostRead("GAME.QMX"), "data");  // not truncated
+  int out = dosCreate("OUT.QMX");
+  ASSERT_GE(out, 0);
+  machine_->injectFault(Backend::FileOp::Write, kDosWriteFault);
+  EXPECT_EQ(dosWrite(out, "abc", 3), -1);
+  EXPECT_EQ(dosWrite(out, "abc", 3), 3);
+  EXPECT_EQ(dosClose(out), 0);
+
+  machine_->injectFault(Backend::FileOp::Open, kDosGeneralFailure);
+  EXPECT_EQ(dosOpen("GAME.QMX"), -1);
+  int in = dosOpen("GAME.QMX");
+  ASSERT_GE(in, 0);
+  machine_->injectFault(Backend::FileOp::Read, kDosReadFault);
+  char buffer[4];
+  EXPECT_EQ(dosRead(in, buffer, 4), -1);
+  EXPECT_EQ(dosRead(in, buffer, 4), 4);
+  EXPECT_EQ(dosClose(in), 0);
+
+  EXPECT_EQ(criticalErrors, (std::vector<CriticalError>{{kDosWriteProtected, 2}, {kDosWriteFault, 2},
+                                                        {kDosGeneralFailure, 2}, {kDosReadFault, 2}}));
+}
+
+TEST_F(DosFiles, AFullDiskIsAWriteFault) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this host";
+  int handle = dosCreate("/DEV/FULL");
+  ASSERT_GE(handle, 0);
+  EXPECT_EQ(dosWrite(handle, "abc", 3), -1);
+  EXPECT_EQ(dosClose(handle), 0);
+  EXPECT_EQ(criticalErrors, (std::vector<CriticalError>{{kDosWriteFault, 2}}));
+}
+
+TEST_F(DosFiles, RenameReplacesTheTargetAndDeleteRemoves) {
+  hostWrite("quelmord.qmx", "old");
+  hostWrite("QUELMORD.$$$", "new");
+  EXPECT_EQ(dosRename("QUELMORD.$$$", "QUELMORD.QMX"), 0);
+  EXPECT_EQ(hostNames(dir_), std::vector<std::string>{"quelmord.qmx"});
+  EXPECT_EQ(hostRead("quelmord.qmx"), "new");
+  EXPECT_EQ(dosRename("NOSUCH", "OTHER"), -1);
+  EXPECT_EQ(dosDelete("QUELMORD.QMX"), 0);
+  EXPECT_TRUE(hostNames(dir_).empty());
+  EXPECT_TRUE(criticalErrors.empty());
+}
+
+TEST_F(DosFiles, TheHandleTableIsBoundedAndResetByANewMachine) {
+  hostWrite("F", "x");
+  auto openAll = [] {
+    int n = 0;
+    while (n < 100 && dosOpen("F") >= 0) ++n;
+    return n;
+  };
+  int capacity = openAll();
+  EXPECT_GE(capacity, 8);
+  EXPECT_LT(capacity, 100);
+  installHeadless();
+  EXPECT_EQ(openAll(), capacity);
+}
+
+}  // namespace
+}  // namespace qmx::pc
