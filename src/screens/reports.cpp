@@ -25,10 +25,6 @@ int16_t inspectChoice = 0;
 namespace {
 
 constexpr char kRightArrow = 26;
-constexpr int kBlink = 0x80;
-
-// The map's fleet symbols: bullet, left-right arrow, Greek capital theta.
-constexpr unsigned char kFleetSymbols[3] = {7, 29, 233};
 
 Player& me() { return *players[currentPlayer]; }
 
@@ -109,8 +105,8 @@ int16_t ERfleets() {
   for (const Fleet* f = fleetHead; f; f = f->next) {
     if (fogOfWar != 0 && f->player != currentPlayer) continue;
     const int colour = players[f->player]->colour;
-    const char symbol[3] = {static_cast<char>(kFleetSymbols[f->kind]), ' ', '\0'};
-    VSputs(reportPane, row, 1, kVSAll, symbol, f->kind == kAttack ? colour | kBlink : colour);
+    const char symbol[3] = {static_cast<char>(fleetSymbol(*f)), ' ', '\0'};
+    VSputs(reportPane, row, 1, kVSAll, symbol, fleetAttr(*f));
     char line[48];
     std::snprintf(line, sizeof line, "%4d: %-8s %c %-8s: %2d", f->ships, systems[f->origin]->name, kRightArrow,
                   systems[f->destination]->name, f->turnsLeft);

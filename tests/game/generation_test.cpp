@@ -1,5 +1,7 @@
 // A new galaxy: the travel-time rule, the choosing steps and the order of
 // their draws, and the records a new game starts with.
+#include "game/generation.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -7,7 +9,6 @@
 #include <functional>
 #include <string>
 
-#include "game/generation.h"
 #include "game/random.h"
 #include "game/state.h"
 
@@ -57,14 +58,13 @@ TEST_F(GenerationTest, TravelTimeExamples) {
     int fromRow, fromColumn, toRow, toColumn, speed, turns;
   };
   const Case cases[] = {
-      {0, 0, 3, 4, 2, 3},    // 5 apart
-      {0, 0, 1, 1, 1, 1},    // whole part of 1.41
-      {0, 0, 0, 7, 4, 2},    // 7 apart, rounded up
-      {0, 0, 17, 18, 1, 24}, // the farthest pair on the map
-      {5, 2, 5, 11, 3, 3},   // same row, 9 apart
-      {5, 2, 5, 11, 2, 5},
-      {12, 4, 3, 4, 1, 9},   // same column
-      {6, 6, 6, 6, 1, 0},    // a system to itself
+      {0, 0, 3, 4, 2, 3},                          // 5 apart
+      {0, 0, 1, 1, 1, 1},                          // whole part of 1.41
+      {0, 0, 0, 7, 4, 2},                          // 7 apart, rounded up
+      {0, 0, 17, 18, 1, 24},                       // the farthest pair on the map
+      {5, 2, 5, 11, 3, 3},                         // same row, 9 apart
+      {5, 2, 5, 11, 2, 5},   {12, 4, 3, 4, 1, 9},  // same column
+      {6, 6, 6, 6, 1, 0},                          // a system to itself
   };
   for (const Case& c : cases) {
     shipSpeed = static_cast<int16_t>(c.speed);
@@ -105,17 +105,15 @@ TEST_F(GenerationTest, CellIsRejectedOnlyWhenRowAndColumnBothRepeat) {
   settings(2, 0, 2, 1, 1, 0);
   MapCell cells[2];
 
-  const uint32_t sameRow = seedWhere(4, [](const int* d) {
-    return d[0] % 18 == d[2] % 18 && d[1] % 19 != d[3] % 19;
-  });
+  const uint32_t sameRow =
+      seedWhere(4, [](const int* d) { return d[0] % 18 == d[2] % 18 && d[1] % 19 != d[3] % 19; });
   randomSeed(sameRow);
   EMplaces(cells);
   EXPECT_EQ(cells[1].row, cells[0].row);
   EXPECT_EQ(randomState(), stateAfter(sameRow, 4)) << "a shared row is no clash";
 
-  const uint32_t sameCell = seedWhere(4, [](const int* d) {
-    return d[0] % 18 == d[2] % 18 && d[1] % 19 == d[3] % 19;
-  });
+  const uint32_t sameCell =
+      seedWhere(4, [](const int* d) { return d[0] % 18 == d[2] % 18 && d[1] % 19 == d[3] % 19; });
   randomSeed(sameCell);
   int draws[6];
   for (int& d : draws) d = randomDraw();

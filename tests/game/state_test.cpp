@@ -1,9 +1,9 @@
 // The fleet list and the release of a game.
+#include "game/state.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
-
-#include "game/state.h"
 
 namespace qmx {
 namespace {

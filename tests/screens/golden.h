@@ -6,8 +6,9 @@
 //   EXPECT_TRUE(qmx::test::matchesGolden(*machine, "title_box"));
 //
 // The file: a header line, the 25 text lines between bars, the 25 attribute
-// lines between bars (one letter per cell), and a legend naming the colours
-// of each letter.
+// lines between bars (one letter per cell), a legend naming the colours
+// of each letter, and where the cursor is (a file without that line is
+// compared without it).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -64,6 +65,14 @@ inline std::string captureScreen(const pc::HeadlessBackend& machine) {
     std::snprintf(hex, sizeof hex, "%02X", attr);
     out << letterOf[attr] << ' ' << hex << ' ' << attributeName(attr) << '\n';
   }
+  int row = 0;
+  int column = 0;
+  int startLine = 0;
+  int endLine = 0;
+  machine.cursorPos(&row, &column);
+  machine.cursorShape(&startLine, &endLine);
+  // Start line 32 is the BIOS way of hiding the cursor.
+  out << "cursor row " << row << ", column " << column << ((startLine & 0x20) ? ", hidden" : ", shown") << '\n';
   return out.str();
 }
 
@@ -90,10 +99,13 @@ inline ::testing::AssertionResult matchesGolden(const pc::HeadlessBackend& machi
   std::stringstream stored;
   stored << in.rdbuf();
   const std::string expected = stored.str();
-  if (expected == actual) return ::testing::AssertionSuccess();
+  // Files written before the cursor line existed are compared without it.
+  std::string compared = actual;
+  if (expected.find("\ncursor row ") == std::string::npos) compared.erase(compared.rfind("cursor row "));
+  if (expected == compared) return ::testing::AssertionSuccess();
 
   const std::vector<std::string> want = splitLines(expected);
-  const std::vector<std::string> got = splitLines(actual);
+  const std::vector<std::string> got = splitLines(compared);
   auto result = ::testing::AssertionFailure();
   result << "screen differs from " << path << ":\n";
   for (size_t i = 0; i < std::max(want.size(), got.size()); ++i) {

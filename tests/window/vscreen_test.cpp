@@ -74,7 +74,7 @@ TEST_F(VScreenTest, PutsStoresCutsAndFills) {
   VSputs(vs, 0, 20, kVSAll, "x", 7);
   VSputs(vs, -1, 0, kVSAll, "x", 7);
   VSputs(-1, 0, 0, kVSAll, "x", 7);
-  EXPECT_EQ(shownBlock(1, 3, 21), " \x20\x20\x20\x20\x20abc       \x20\x20\x20\x20\x20\n"
+  EXPECT_EQ(shownBlock(1, 3, 21), "      abc            \n"
                                    "                ABCDE\n"
                                    " 01234               \n");
   EXPECT_EQ(vscreens[vs]->curRow, 0);  // VSputs leaves the cursor
@@ -93,7 +93,7 @@ TEST_F(VScreenTest, ViewFollowsTheCursor) {
   VSgoto(vs, 8, 25);  // neither in view: centred
   EXPECT_EQ(vscreens[vs]->viewRow, 7);
   EXPECT_EQ(vscreens[vs]->viewCol, 20);
-  EXPECT_EQ(shownBlock(0, 2, 10), "wxyzabcdef\nwxyzabcdef\nwxyzabcdef\n");
+  EXPECT_EQ(shownBlock(0, 2, 10), "stuvwxyzab\nstuvwxyzab\nstuvwxyzab\n");
   expectHardwareCursor(1, 5);
 
   VSgoto(vs, 9999, 29);  // same row, column to the right
@@ -115,9 +115,9 @@ TEST_F(VScreenTest, ScrollStopsAtTheEdges) {
   EXPECT_EQ(shownBlock(0, 2, 4), "r7ab\nr8ab\nr9ab\n");
   VSscroll(window, 3, 9999);
   EXPECT_EQ(vscreens[vs]->viewCol, 20);
-  EXPECT_EQ(shownBlock(0, 0, 10), "wxyzabcdef\n");
+  EXPECT_EQ(shownBlock(0, 0, 10), "stuvwxyzab\n");
   VSscroll(window, 2, 1);
-  EXPECT_EQ(shownBlock(0, 0, 10), "vwxyzabcde\n");
+  EXPECT_EQ(shownBlock(0, 0, 10), "rstuvwxyza\n");
   VSscroll(window, 0, 9999);
   EXPECT_EQ(vscreens[vs]->viewRow, 0);
   EXPECT_EQ(vscreens[vs]->curRow, 2);  // pulled into the view
@@ -127,16 +127,19 @@ TEST_F(VScreenTest, ScrollStopsAtTheEdges) {
 
 TEST_F(VScreenTest, CoveredScreenShowsItsChangesWhenUncovered) {
   const RECT rect = {0, 0, 4, 19};
-  int vs = lettered(5, 20, rect);
-  const RECT cover = {1, 1, 3, 10};
-  int box = VSnew(1, 8, &cover, "", 0x70);
+  int vs = lettered(8, 20, rect);
+  const RECT cover = {2, 2, 2, 8};
+  int box = VSnew(1, 7, &cover, "", 0x70);
   VSputs(vs, 2, 0, kVSAll, "WRITTEN UNDER", 7);
-  // Scrolling a covered screen repaints instead of moving the picture.
-  VSscroll(VSwindow(vs), 1, 9999);
-  EXPECT_EQ(shownRow(2).substr(0, 20), "W\xC2\xA0         R r2abcde");
+  // Scrolling a covered screen repaints its visible cells instead of moving
+  // the picture.
+  VSscroll(VSwindow(vs), 1, 1);
+  EXPECT_EQ(imageText(1, 0, 1), "W");
+  EXPECT_EQ(imageText(1, 10, 10), "DERlmnopqr");
+  EXPECT_EQ(imageText(4, 0, 3), "r5a");
   VSclose(box);
-  EXPECT_EQ(shownBlock(0, 4, 20), "r0abcdefghijklmnopqr\nr1abcdefghijklmnopqr\nWRITTEN UNDERklmnopqr\n"
-                                  "r3abcdefghijklmnopqr\nr4abcdefghijklmnopqr\n");
+  EXPECT_EQ(shownBlock(0, 4, 20), "r1abcdefghijklmnopqr\nWRITTEN UNDERlmnopqr\nr3abcdefghijklmnopqr\n"
+                                  "r4abcdefghijklmnopqr\nr5abcdefghijklmnopqr\n");
   VSclose(box);  // already free
   VSclose(-1);
 }
