@@ -173,6 +173,9 @@ bool checkGameInvariants(std::string* why) {
   GameView game{};
   game.header = {shipSpeed,      playerCount, humanCount,    systemCount,
                  blackHoleCount, gameTurn,    currentPlayer, fogOfWar};
+  // Between two game turns the turn loop has left currentPlayer one past the
+  // last slot; no saved game may hold that, a running one does.
+  if (currentPlayer == playerCount + 1) game.header.currentPlayer = playerCount;
   std::copy(std::begin(players), std::end(players), game.players);
   std::copy(std::begin(systems), std::end(systems), game.systems);
 

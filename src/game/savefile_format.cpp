@@ -133,22 +133,8 @@ Record* copyRecord(const Record& record) {
   return copy;
 }
 
-}  // namespace
-
-std::vector<uint8_t> encodeGame() {
-  std::vector<uint8_t> bytes(kGameFileText, kGameFileText + kGameFileTextBytes);
-  ByteWriter out(&bytes);
-  const GameHeader header = {shipSpeed,      playerCount, humanCount,    systemCount,
-                             blackHoleCount, gameTurn,    currentPlayer, fogOfWar};
-  headerFields(out, header);
-  for (int slot = 0; slot <= playerCount; ++slot) playerFields(out, *players[slot]);
-  for (int index = 0; index < systemCount; ++index) systemFields(out, *systems[index]);
-  for (const Fleet* fleet = fleetHead; fleet != nullptr; fleet = fleet->next)
-    fleetFields(out, *fleet);
-  return bytes;
-}
-
-DecodeResult decodeGame(const uint8_t* data, std::size_t size, SavedGame* game, std::string* why) {
+DecodeResult decodeRecords(const uint8_t* data, std::size_t size, SavedGame* game,
+                           std::string* why) {
   if (size < static_cast<std::size_t>(kGameFileTextBytes) ||
       std::memcmp(data, kGameFileText, kGameFileTextBytes) != 0) {
     return refuse(DecodeResult::notGameFile, why, "no game file text");
@@ -185,6 +171,31 @@ DecodeResult decodeGame(const uint8_t* data, std::size_t size, SavedGame* game, 
   for (const Fleet& fleet : game->fleets) view.fleets.push_back(&fleet);
   if (!checkGame(view, why)) return DecodeResult::invalid;
   return DecodeResult::ok;
+}
+
+}  // namespace
+
+std::vector<uint8_t> encodeGame() {
+  std::vector<uint8_t> bytes(kGameFileText, kGameFileText + kGameFileTextBytes);
+  ByteWriter out(&bytes);
+  const GameHeader header = {shipSpeed,      playerCount, humanCount,    systemCount,
+                             blackHoleCount, gameTurn,    currentPlayer, fogOfWar};
+  headerFields(out, header);
+  for (int slot = 0; slot <= playerCount; ++slot) playerFields(out, *players[slot]);
+  for (int index = 0; index < systemCount; ++index) systemFields(out, *systems[index]);
+  for (const Fleet* fleet = fleetHead; fleet != nullptr; fleet = fleet->next)
+    fleetFields(out, *fleet);
+  return bytes;
+}
+
+// The fleets of a file are as many as its size allows: running out of
+// memory for them is fatal, as for the records of any game being loaded.
+DecodeResult decodeGame(const uint8_t* data, std::size_t size, SavedGame* game, std::string* why) {
+  try {
+    return decodeRecords(data, size, game, why);
+  } catch (const std::bad_alloc&) {
+    Werror(kTagEFload);
+  }
 }
 
 void installGame(const SavedGame& game) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "game/savefile.h"
 #include "screens/menus.h"
 
 namespace qmx {
@@ -17,7 +18,7 @@ constexpr int kQuitItem = 3;
 
 // The name Load Game and Save Game offer; every name the player accepts in
 // either dialog becomes the next default.
-extern char saveName[80];
+extern char saveName[kFileNameSize];
 // The item the System popup opens on: the last one chosen, -1 after Esc.
 extern int16_t systemChoice;
 

@@ -294,5 +294,16 @@ TEST_F(SaveFileTest, InvariantsFollowTheFleetListBothWays) {
   EXPECT_TRUE(checkGameInvariants(&why)) << why;
 }
 
+TEST_F(SaveFileTest, RunningGameMayStandOnePastTheLastPlayerButNoFileMay) {
+  currentPlayer = 4;  // where the turn loop leaves it after player 3
+  std::string why;
+  EXPECT_TRUE(checkGameInvariants(&why)) << why;
+  const Bytes bytes = encodeGame();
+  SavedGame saved;
+  EXPECT_EQ(decodeGame(bytes.data(), bytes.size(), &saved, &why), DecodeResult::invalid);
+  currentPlayer = 5;
+  EXPECT_FALSE(checkGameInvariants(&why));
+}
+
 }  // namespace
 }  // namespace qmx

@@ -59,7 +59,9 @@ TEST(SelfPlay, SameSettingsGiveTheSameSavedGame) {
   for (std::vector<uint8_t>& file : files) {
     pc::HeadlessBackend* machine = pc::installHeadless();
     selfplay::startGame(settings);
-    for (int turn = 0; turn < 60; ++turn) selfplay::playGameTurn(*machine);
+    for (int turn = 0; turn < 60; ++turn) {
+      if (selfplay::playGameTurn(*machine) == 2) break;
+    }
     file = encodeGame();
   }
   EXPECT_EQ(files[0], files[1]);

@@ -52,7 +52,11 @@ TEST_F(TurnTest, EveryLivingPlayerTakesOneTurnInSlotOrder) {
   EXPECT_EQ(players[0]->intel[2].lastSeenTurn, 1);
   EXPECT_EQ(players[0]->intel[0].knownOwner, -1);
   // Scores as they stand after the last player turn.
-  EXPECT_EQ(players[1]->score, systems[0]->garrison + 50 + 1);
+  int inFlight = 0;
+  for (const Fleet* f = fleetHead; f != nullptr; f = f->next) {
+    if (f->player == 1) inFlight += f->ships;
+  }
+  EXPECT_EQ(players[1]->score, systems[0]->garrison + 50 + inFlight);
   EXPECT_EQ(std::string(endgameText), "");
 }
 

@@ -220,6 +220,20 @@ TEST_F(Boxes, MessageAndNoteStayUntilTheNextRefresh) {
   EXPECT_EQ(machine->screenLines()[23], std::string(80, ' '));
 }
 
+TEST_F(Boxes, PromptLineStaysUnderTheMarkerUntilEnded) {
+  startLibrary();
+  ESprompt(" Game Setup ", "Working ... please wait");
+  ESmark(15, 17, 0);  // the marker's frame reaches row 20 only; the prompt keeps row 23
+  Wrefresh();
+  EXPECT_EQ(machine->screenLines()[22].substr(0, 18), "┌─Game─Setup");
+  EXPECT_EQ(machine->screenLines()[23].substr(0, 27), "│ Working ... please wait");
+  ESunmark();
+  ESendprompt();
+  Wrefresh();
+  EXPECT_EQ(machine->screenLines()[23], std::string(80, ' '));
+  EXPECT_EQ(promptBox, -1);
+}
+
 TEST_F(Boxes, MessageWithWaitTakesOneKey) {
   startLibrary();
   machine->pushKeys("{Esc}x");

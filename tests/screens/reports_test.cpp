@@ -25,8 +25,8 @@ class ReportsTest : public ScreensTest {
     ScreensTest::TearDown();
   }
 
-  // The galaxy of the fixture with Player 1 at his keyboard, based on
-  // Achernor. Under fog of war he also knows Alioth from a sighting in turn
+  // The galaxy of the fixture on the screen of Player 1's turn, based on
+  // Achernor (158 ships left after the launches). Under fog of war he also knows Alioth from a sighting in turn
   // 3, when it held 6 ships.
   void startGame(int fog) {
     buildGalaxy(fog);
@@ -45,6 +45,8 @@ class ReportsTest : public ScreensTest {
       alioth.knownGarrison = 6;
     }
     startScreen();
+    ESmap(1);
+    ESstatus();
     MEmakemenu(" Menu ", menuTable, 1);
   }
 
@@ -71,7 +73,7 @@ TEST_F(ReportsTest, InspectRemembersTheLastReportAndForgetsAfterEsc) {
   machine->pushKeys("{Down}{Down}{Enter}");
   EXPECT_EQ(ECinspect(), 0);
   EXPECT_EQ(inspectChoice, 2);
-  EXPECT_EQ(contentRow(reportPane, 0), " Achernor  200    Adhara    ?");
+  EXPECT_EQ(contentRow(reportPane, 0), " Achernor  158    Adhara    ?");
   machine->pushKeys("{Down}{Esc}");
   ECinspect();
   EXPECT_EQ(inspectChoice, -1);
@@ -92,9 +94,9 @@ TEST_F(ReportsTest, ProductionInFogOfWar) {
 TEST_F(ReportsTest, GarrisonWithoutFogOfWar) {
   startGame(0);
   ERgarrison();
-  EXPECT_EQ(contentRow(reportPane, 0), " Achernor  200    Adhara    150");
+  EXPECT_EQ(contentRow(reportPane, 0), " Achernor  158    Adhara    150");
   EXPECT_EQ(contentRow(reportPane, 1), " Alioth    8      Becrux    5");
-  EXPECT_EQ(contentRow(reportPane, 2), " Canopus   100");
+  EXPECT_EQ(contentRow(reportPane, 2), " Canopus   60");
   EXPECT_EQ(contentAttr(reportPane, 0, 18), players[2]->colour);
   EXPECT_EQ(contentAttr(reportPane, 1, 1), players[0]->colour);
 }
@@ -205,7 +207,7 @@ TEST_F(ReportsTest, SystemDataLines) {
   const Case cases[] = {
       {1, "{Enter}",
        {" System:     Achernor", " Distance:   0", " Turn:       7", " Owner:      Player 1", " Production: 1",
-        " Garrison:   200"}},
+        " Garrison:   158"}},
       {1, "{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Right}{Right}{Right}{Enter}",
        {" System:     Alioth", " Distance:   8", " Turn:       3", " Owner:      Neutral", " Production: 1",
         " Garrison:   6"}},

@@ -1,0 +1,166 @@
+// One would-be saved game fed through the program's load path, on the
+// headless machine, with everything that must hold afterwards checked: the
+// fuzz target and the regression test both come through here.
+//
+// The load happens during play, as from the System menu: the screen is up
+// and a small game with black holes is running when EFload reads the file
+// from disk. Then:
+// - a refused file leaves the running game byte for byte as it was, and the
+//   player is told (one message, one key);
+// - a loaded game keeps the game's rules, nothing is said, and the writer
+//   gives its bytes back unchanged (the fleet links as zeros, a short
+//   fragment after the last fleet dropped), bytes that are read again;
+// - a loaded game can be played on: a few game turns, every player handed to
+//   the computer so that no menu waits for keys, the rules checked after each.
+#pragma once
+
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "../tools/selfplay.h"
+#include "game/invariants.h"
+#include "game/savefile.h"
+#include "game/savefile_format.h"
+#include "pc/headless.h"
+#include "screens/boxes.h"
+#include "screens/panes.h"
+#include "window/library.h"
+
+namespace qmx::fuzzing {
+
+struct LoadOutcome {
+  bool loaded = false;
+  std::string fault;  // empty when everything held
+};
+
+namespace detail {
+
+constexpr int kPlayedTurns = 3;
+constexpr std::size_t kFleetLinksAt = 134;
+constexpr std::size_t kFleetLinkBytes = 8;
+
+// A folder of this process for the file under load, gone at exit.
+class Scratch {
+ public:
+  Scratch() {
+    char folder[] = "/tmp/qmx-load-XXXXXX";
+    if (mkdtemp(folder) == nullptr) {
+      std::perror("qmx load harness: mkdtemp");
+      std::abort();
+    }
+    folder_ = folder;
+    file_ = folder_ + "/FUZZ.QMX";
+  }
+  ~Scratch() {
+    std::remove(file_.c_str());
+    rmdir(folder_.c_str());
+  }
+  const std::string& file() const { return file_; }
+
+ private:
+  std::string folder_;
+  std::string file_;
+};
+
+inline const std::string& writeFile(const uint8_t* data, std::size_t size) {
+  static const Scratch scratch;
+  std::FILE* out = std::fopen(scratch.file().c_str(), "wb");
+  if (out == nullptr || std::fwrite(data, 1, size, out) != size || std::fclose(out) != 0) {
+    std::perror("qmx load harness: writing the game file");
+    std::abort();
+  }
+  return scratch.file();
+}
+
+// The bytes the writer must give back for a game read from `data`: the whole
+// records only, with the fleet links cleared.
+inline std::vector<uint8_t> expectedBytes(const uint8_t* data, std::size_t size) {
+  const std::size_t records = static_cast<std::size_t>(kGameHeaderBytes) +
+                              std::size_t{kPlayerBytes} * (playerCount + 1) +
+                              std::size_t{kStarSystemBytes} * systemCount;
+  if (size < records) return {};
+  const std::size_t fleets = (size - records) / kFleetBytes;
+  std::vector<uint8_t> bytes(data, data + records + fleets * kFleetBytes);
+  for (std::size_t f = 0; f < fleets; ++f) {
+    std::memset(&bytes[records + f * kFleetBytes + kFleetLinksAt], 0, kFleetLinkBytes);
+  }
+  return bytes;
+}
+
+inline std::string playOn(pc::HeadlessBackend& machine) {
+  humanCount = 0;
+  for (int slot = 1; slot <= playerCount; ++slot) players[slot]->isHuman = 0;
+  for (int turn = 1; turn <= kPlayedTurns; ++turn) {
+    const int16_t result = selfplay::playGameTurn(machine);
+    std::string why;
+    if (!checkGameInvariants(&why)) {
+      return "game turn " + std::to_string(turn) + " after the load broke a rule: " + why;
+    }
+    if (result == 2) break;
+  }
+  return {};
+}
+
+inline std::string loadChecked(pc::HeadlessBackend& machine, const uint8_t* data,
+                               std::size_t size, bool* loaded) {
+  const std::vector<uint8_t> running = encodeGame();
+  const std::string& name = writeFile(data, size);
+  machine.pushKeys("{Enter}");  // for the message box, if there is one
+  *loaded = EFload(name.c_str()) == 1;
+  const bool told = machine.scriptLeft() == 0;
+  if (!*loaded) {
+    if (!told) return "a refused file was refused in silence";
+    if (encodeGame() != running) return "a refused file changed the running game";
+    return {};
+  }
+  if (told) return "a loaded game came with a message";
+
+  std::string why;
+  if (!checkGameInvariants(&why)) return "a loaded game breaks a rule: " + why;
+  const std::vector<uint8_t> written = encodeGame();
+  if (written != expectedBytes(data, size)) {
+    return "the loaded game is not written back as it was read";
+  }
+  SavedGame again;
+  if (decodeGame(written.data(), written.size(), &again, &why) != DecodeResult::ok) {
+    return "a written game is refused: " + why;
+  }
+  return playOn(machine);
+}
+
+}  // namespace detail
+
+inline LoadOutcome loadAndPlay(const uint8_t* data, std::size_t size) {
+  pc::HeadlessBackend* machine = pc::installHeadless();
+  resetWindowState();
+  resetBoxesState();
+  resetPanesState();
+  selfplay::Settings running;
+  running.seed = 4242;
+  running.systems = 10;
+  running.holes = 8;
+  running.computers = 3;
+  selfplay::startGame(running);
+  machine->pushKeys("{Enter}");  // past the title box
+  ESbegin();
+
+  LoadOutcome outcome;
+  try {
+    outcome.fault = detail::loadChecked(*machine, data, size, &outcome.loaded);
+  } catch (const pc::ProgramExit& exit) {
+    outcome.fault = "the program ended with status " + std::to_string(exit.status);
+  } catch (const std::exception& error) {
+    outcome.fault = error.what();
+  }
+  return outcome;
+}
+
+}  // namespace qmx::fuzzing

@@ -1,0 +1,109 @@
+// The keyboard, the waits and the speaker of the terminal backend. Every
+// wait sleeps in poll() on the terminal and on the signals' wake-up pipe:
+// no spinning, and a signal that ends the program ends the wait at once.
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <ctime>
+
+#include "pc/terminal/signals.h"
+#include "pc/terminal/terminal.h"
+
+namespace qmx::pc {
+
+namespace {
+
+// How long the rest of a key sequence may take to follow its first bytes. A
+// terminal sends a sequence at once; a lone Esc is an Esc after this wait.
+constexpr int kEscapeWaitMs = 25;
+
+}  // namespace
+
+bool TerminalBackend::waitForEvents(int timeoutMs) {
+  struct pollfd watched[2] = {{STDIN_FILENO, POLLIN, 0}, {signalWakeFd(), POLLIN, 0}};
+  int ready = poll(watched, 2, timeoutMs);
+  handleSignals();
+  if (ready <= 0 || !(watched[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) return false;
+  char bytes[256];
+  ssize_t got = read(STDIN_FILENO, bytes, sizeof bytes);
+  if (got > 0) {
+    pending_.append(bytes, static_cast<size_t>(got));
+    return true;
+  }
+  if (got < 0 && (errno == EINTR || errno == EAGAIN)) return false;
+  exit(1);  // end of input: the terminal has gone, or standard input is closed
+}
+
+void TerminalBackend::handleSignals() {
+  NotedSignals noted = takeSignals();
+  if (noted.end) endBySignal(noted.end);
+  if (noted.resize && screenUp_) {
+    checkSize();
+    redrawAll();
+  }
+}
+
+void TerminalBackend::decodePending(bool complete) {
+  while (!pending_.empty()) {
+    DecodedKey decoded = decodeKey(pending_, complete, keyInput_);
+    if (decoded.kind == DecodedKey::Kind::Incomplete) return;
+    if (decoded.kind == DecodedKey::Kind::Key) keys_.push_back(decoded.key);
+    pending_.erase(0, decoded.length > 0 ? decoded.length : 1);
+  }
+}
+
+void TerminalBackend::gatherKeys(int timeoutMs) {
+  do {
+    bool cutShort = !pending_.empty();
+    bool more = waitForEvents(cutShort ? kEscapeWaitMs : timeoutMs);
+    decodePending(cutShort && !more);
+  } while (keys_.empty() && !pending_.empty());
+  // Keys typed at a terminal too small to show the game would act unseen.
+  if (tooSmall_) keys_.clear();
+}
+
+uint16_t TerminalBackend::readKey() {
+  flushScreen();
+  while (keys_.empty()) gatherKeys(-1);
+  uint16_t key = keys_.front();
+  keys_.pop_front();
+  return key;
+}
+
+bool TerminalBackend::keyWaiting() {
+  gatherKeys(0);
+  return !keys_.empty();
+}
+
+void TerminalBackend::sleepMs(int ms) {
+  using Clock = std::chrono::steady_clock;
+  auto end = Clock::now() + std::chrono::milliseconds(ms > 0 ? ms : 0);
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+    if (left <= 0) break;
+    waitForEvents(static_cast<int>(left));  // keys typed meanwhile wait their turn
+  }
+  // The game goes on once the player can see it again.
+  while (tooSmall_) gatherKeys(-1);
+}
+
+void TerminalBackend::tone(int hz, int ms) {
+  flushScreen();
+  // The only tone worth a bell is the error buzz; the others would ring all
+  // the time (every refused key, every fanfare note).
+  if (bell_ && hz == 100 && screenUp_ && write(STDOUT_FILENO, "\a", 1) < 0) {
+    // No bell then.
+  }
+  sleepMs(ms);
+}
+
+void TerminalBackend::delay(int ms) {
+  flushScreen();
+  sleepMs(ms);
+}
+
+long TerminalBackend::clockSeconds() { return static_cast<long>(std::time(nullptr)); }
+
+}  // namespace qmx::pc

@@ -1,0 +1,114 @@
+// The machine as a player meets it: the video page shown in the user's own
+// terminal through ncursesw, the terminal's keys turned into PC keys.
+//
+// Choices the PC leaves open here:
+// - Ctrl-C and Ctrl-\ stay signals of the terminal (SIGINT, SIGQUIT), so that
+//   they reach the Ctrl-C and Ctrl-Break vectors even while the program is
+//   busy and reads no keys. Ctrl-S, Ctrl-Q, Ctrl-V, Ctrl-O and Ctrl-Z are
+//   plain keys, as on the PC (no flow control, no suspend).
+// - SIGTERM and SIGHUP end the program at its next wait or screen update
+//   (a wait for a key ends at once): the terminal is restored, then the
+//   signal ends the process as it would have without the game.
+// - End of input (the terminal gone, or a closed standard input) ends the
+//   program with status 1 after restoring the terminal.
+// - Texts for the standard streams are held back while the game's screen
+//   is up and written once the terminal is the user's again, so that a
+//   fatal "ERROR: ..." is readable on the restored screen.
+// - No colours, or NO_COLOR set: a monochrome adapter (mode 7).
+// - QMX_BELL set (and not 0): the error buzz (100 Hz) rings the terminal
+//   bell. Otherwise the speaker is silent; tones keep their durations.
+#pragma once
+
+#include <termios.h>
+
+#include <cstdint>
+#include <deque>
+#include <string>
+
+#include "pc/pc.h"
+#include "pc/terminal/keys.h"
+#include "pc/terminal/look.h"
+
+namespace qmx::pc {
+
+class TerminalBackend : public Backend {
+ public:
+  // Takes over the terminal of the standard input and output; a terminal
+  // that cannot be used ends the program with a message and status 1.
+  TerminalBackend();
+  ~TerminalBackend() override;
+  TerminalBackend(const TerminalBackend&) = delete;
+  TerminalBackend& operator=(const TerminalBackend&) = delete;
+
+  void videoChanged(int first, int count) override;
+  void setMode(int mode) override;
+  int mode() const override { return mode_; }
+  void setCursorPos(int row, int column) override;
+  void cursorPos(int* row, int* column) const override;
+  void setCursorShape(int startLine, int endLine) override;
+  void cursorShape(int* startLine, int* endLine) const override;
+  // A terminal has no border around the text area.
+  void setBorder(int) override {}
+  bool monochrome() const override { return display_ == Display::Mono; }
+
+  uint16_t readKey() override;
+  bool keyWaiting() override;
+
+  void tone(int hz, int ms) override;
+  void delay(int ms) override;
+  long clockSeconds() override;
+
+  const char* getEnv(const char* name) override;
+  int runProgram(const char* program) override;
+
+  void writeStdout(const std::string& text) override;
+  void writeStderr(const std::string& text) override;
+  [[noreturn]] void exit(int status) override;
+
+ private:
+  // screen.cpp: taking the terminal, and the display.
+  void takeTerminal();
+  void drawCell(int cell);
+  void redrawAll();
+  void flushScreen();
+  void checkSize();
+
+  // input.cpp: keys, waits and signals.
+  bool waitForEvents(int timeoutMs);
+  void handleSignals();
+  void decodePending(bool complete);
+  void gatherKeys(int timeoutMs);
+  void sleepMs(int ms);
+
+  // terminal.cpp: handing the terminal over and back.
+  void releaseTerminal();
+  void flushStreams();
+  [[noreturn]] void endBySignal(int signal);
+
+  bool screenUp_ = false;
+  bool haveOriginalModes_ = false;
+  struct termios originalModes_ = {};
+  Display display_ = Display::Mono;
+  bool tooSmall_ = false;
+  wchar_t glyph_[256] = {};              // what each character code shows
+  uint8_t shown_[2 * kVideoCells] = {};  // the video page as the terminal shows it
+
+  int mode_ = 3;
+  int cursorRow_ = 0;
+  int cursorCol_ = 0;
+  int cursorStart_ = 6;
+  int cursorEnd_ = 7;
+
+  KeyInput keyInput_ = {true, KeyDialect::Xterm};
+  std::string pending_;         // bytes read that do not yet make a key
+  std::deque<uint16_t> keys_;   // keys decoded, not yet read by the program
+  bool bell_ = false;
+
+  std::string heldStdout_;
+  std::string heldStderr_;
+};
+
+// Installs the terminal backend for the game and returns it (owned by pc/).
+TerminalBackend* installTerminal();
+
+}  // namespace qmx::pc
