@@ -29,7 +29,7 @@ void wholeGames(benchmark::State& state) {
   uint32_t seed = 0;
   for (auto _ : state) {
     settings.seed = seed++ & 0xffff;
-    qmx::selfplay::startGame(settings);
+    qmx::selfplay::startGame(*machine, settings);
     for (int turn = 1; turn <= kTurnLimit; ++turn) {
       ++turns;
       if (qmx::selfplay::playGameTurn(*machine) == 2) break;
@@ -41,7 +41,7 @@ void wholeGames(benchmark::State& state) {
   qmx::resetGameState();
 }
 
-BENCHMARK(wholeGames)->ArgName("fog")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(wholeGames)->ArgName("fog")->Arg(0)->Arg(1)->Iterations(100)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

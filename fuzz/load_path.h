@@ -3,8 +3,8 @@
 // fuzz target and the regression test both come through here.
 //
 // The load happens during play, as from the System menu: the screen is up
-// and a small game with black holes is running when EFload reads the file
-// from disk. Then:
+// and a small game with four black holes is running when EFload reads the
+// file from disk (the loaded game keeps those holes). Then:
 // - a refused file leaves the running game byte for byte as it was, and the
 //   player is told (one message, one key);
 // - a loaded game keeps the game's rules, nothing is said, and the writer
@@ -30,9 +30,6 @@
 #include "game/savefile.h"
 #include "game/savefile_format.h"
 #include "pc/headless.h"
-#include "screens/boxes.h"
-#include "screens/panes.h"
-#include "window/library.h"
 
 namespace qmx::fuzzing {
 
@@ -111,7 +108,8 @@ inline std::string playOn(pc::HeadlessBackend& machine) {
 
 inline std::string loadChecked(pc::HeadlessBackend& machine, const uint8_t* data,
                                std::size_t size, bool* loaded) {
-  const std::vector<uint8_t> running = encodeGame();
+  // The running game is the same one every time.
+  static const std::vector<uint8_t> running = encodeGame();
   const std::string& name = writeFile(data, size);
   machine.pushKeys("{Enter}");  // for the message box, if there is one
   *loaded = EFload(name.c_str()) == 1;
@@ -140,17 +138,12 @@ inline std::string loadChecked(pc::HeadlessBackend& machine, const uint8_t* data
 
 inline LoadOutcome loadAndPlay(const uint8_t* data, std::size_t size) {
   pc::HeadlessBackend* machine = pc::installHeadless();
-  resetWindowState();
-  resetBoxesState();
-  resetPanesState();
   selfplay::Settings running;
   running.seed = 4242;
   running.systems = 10;
-  running.holes = 8;
+  running.holes = 4;  // a loaded count above 4 meets empty slots
   running.computers = 3;
-  selfplay::startGame(running);
-  machine->pushKeys("{Enter}");  // past the title box
-  ESbegin();
+  selfplay::startGame(*machine, running);
 
   LoadOutcome outcome;
   try {

@@ -11,13 +11,15 @@
 #include "../tools/selfplay.h"
 #include "game/invariants.h"
 #include "game/savefile_format.h"
+#include "screens/boxes.h"
+#include "screens/panes.h"
+#include "window/library.h"
 
 namespace {
 
 using qmx::selfplay::Settings;
 
-// Seeds stay small: self-play stops early when the fleets in flight would
-// make the file larger than this.
+// Seeds stay small: the latest fleets are called home until the file fits.
 constexpr std::size_t kMaxBytes = 24000;
 
 struct Seed {
@@ -56,10 +58,11 @@ void handOver(int humans) {
   }
 }
 
-// Fleets called home: their ships go back to where they came from.
-void dropFleets() {
-  while (qmx::fleetHead != nullptr) {
-    qmx::Fleet* fleet = qmx::fleetHead;
+// The latest fleets called home while there are more than `keep`: their
+// ships go back to where they came from, if the owner still holds it.
+void recallFleets(int keep) {
+  while (qmx::selfplay::fleetsInFlight() > keep) {
+    qmx::Fleet* fleet = qmx::fleetTail;
     qmx::StarSystem* origin = qmx::systems[fleet->origin];
     if (origin->owner == fleet->player) origin->garrison = qmx::clamp16(origin->garrison + fleet->ships);
     qmx::FleetDelete(fleet);
@@ -75,12 +78,13 @@ int main(int argc, char** argv) {
   }
   qmx::pc::HeadlessBackend* machine = qmx::pc::installHeadless();
   for (const Seed& seed : kSeeds) {
-    qmx::selfplay::startGame(seed.settings);
-    for (int turn = 0; turn < seed.turns && qmx::encodeGame().size() <= kMaxBytes; ++turn) {
+    qmx::selfplay::startGame(*machine, seed.settings);
+    for (int turn = 0; turn < seed.turns; ++turn) {
       if (qmx::selfplay::playGameTurn(*machine) == 2) break;
     }
     handOver(seed.humans);
-    if (seed.dropFleets) dropFleets();
+    const std::size_t fixed = qmx::encodeGame().size() - std::size_t{qmx::kFleetBytes} * qmx::selfplay::fleetsInFlight();
+    recallFleets(seed.dropFleets ? 0 : static_cast<int>((kMaxBytes - fixed) / qmx::kFleetBytes));
 
     std::string why;
     if (!qmx::checkGameInvariants(&why)) {
@@ -99,6 +103,9 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
+  qmx::resetBoxesState();
+  qmx::resetPanesState();
+  qmx::resetWindowState();
   qmx::resetGameState();
   return 0;
 }

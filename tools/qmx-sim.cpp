@@ -102,7 +102,7 @@ bool writeFile(const char* name, const std::vector<uint8_t>& bytes) {
 int main(int argc, char** argv) {
   const Options options = parse(argc, argv);
   qmx::pc::HeadlessBackend* machine = qmx::pc::installHeadless();
-  qmx::selfplay::startGame(options.settings);
+  qmx::selfplay::startGame(*machine, options.settings);
 
   long played = 0;
   bool ended = false;

@@ -13,6 +13,9 @@
 #include "game/state.h"
 #include "game/turn.h"
 #include "pc/headless.h"
+#include "screens/boxes.h"
+#include "screens/panes.h"
+#include "window/library.h"
 
 namespace qmx::selfplay {
 
@@ -26,13 +29,21 @@ struct Settings {
 };
 
 // A fresh program state and a new game of `settings.computers` computer
-// players, with the setup dialog's correction: at least one system per player.
-inline void startGame(const Settings& settings) {
+// players, started as the program starts one: the seed, the screen (its
+// title box answered with a key), the settings with the setup dialog's
+// correction (at least one system per player), the galaxy.
+inline void startGame(pc::HeadlessBackend& machine, const Settings& settings) {
   resetGameState();
   resetCombatState();
   resetTurnState();
   resetEndgameState();
+  resetBoxesState();
+  resetPanesState();
+  resetWindowState();
+
   randomSeed(settings.seed);
+  machine.pushKeys("{Enter}");
+  ESbegin();
   fogOfWar = static_cast<int16_t>(settings.fog);
   systemCount = static_cast<int16_t>(settings.systems);
   blackHoleCount = static_cast<int16_t>(settings.holes);

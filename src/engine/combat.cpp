@@ -2,6 +2,7 @@
 
 #include "engine/events.h"
 #include "game/random.h"
+#include "screens/events.h"
 
 namespace qmx {
 
@@ -50,10 +51,9 @@ void CombatOnArrival(Fleet* fleet) {
   combatDefenders = system->garrison;
   const int16_t won = CombatResolve();
 
-  if (eventShownTo(attacker)) {
-    // The combat report box goes here: CombatReport(fleet, won), shown while
-    // the fleet and the garrison still hold the counts of before the fight.
-  }
+  // The report is shown while the fleet and the garrison still hold the
+  // counts of before the fight.
+  if (eventShownTo(attacker)) CombatReport(fleet, won);
 
   fleet->ships = combatAttackers;
   system->garrison = combatDefenders;

@@ -2,6 +2,7 @@
 
 #include "engine/combat.h"
 #include "engine/events.h"
+#include "screens/events.h"
 
 namespace qmx {
 
@@ -36,10 +37,7 @@ void BlackHoleCheck() {
     const int i = fleet->turnsTotal - fleet->turnsLeft;
     if (!blackHoleAt(fleet->pathX[i], fleet->pathY[i])) continue;
 
-    if (eventShownTo(fleet->player)) {
-      // The black-hole note goes here: the fleet's symbol marked at its cell
-      // and "  %d ships lost in a black hole!  " with the fleet's ships.
-    }
+    if (eventShownTo(fleet->player)) BlackHoleReport(fleet);
 
     Player* owner = players[fleet->player];
     owner->intel[fleet->origin].routeSafe[fleet->destination] = 0;

@@ -2,6 +2,7 @@
 
 #include "engine/events.h"
 #include "game/random.h"
+#include "screens/events.h"
 
 namespace qmx {
 
@@ -17,10 +18,8 @@ void RevoltCheck() {
     if (randomDraw() % 10000 > chance) continue;
 
     const int16_t owner = system->owner;
-    if (eventShownTo(owner)) {
-      // The revolt note goes here: RevoltReport(i), "  %s revolts against
-      // %s!  ", shown while the system still belongs to its owner.
-    }
+    // Shown while the system still belongs to its owner.
+    if (eventShownTo(owner)) RevoltReport(i);
 
     SystemIntel& known = players[owner]->intel[i];
     known.knownOwner = 0;

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "game/state.h"
+#include "screens/boxes.h"
 #include "window/video.h"
 
 namespace qmx {
@@ -16,8 +17,11 @@ namespace {
 constexpr const char* kNobodyWon = "Nobody is left: the game is over!  ";
 
 // The tune plays while the previous screen still shows; the text follows in
-// a message box that waits for a key (shown by the screens).
-void announce() { EMfanfare(); }
+// a message box that waits for a key.
+void announce() {
+  EMfanfare();
+  ESmessage(endgameText, 0, 1);
+}
 
 }  // namespace
 

@@ -7,6 +7,8 @@
 
 #include "game/random.h"
 #include "window/video.h"
+#include "screens/boxes.h"
+#include "window/screen.h"
 
 namespace qmx {
 
@@ -95,6 +97,10 @@ void EMbegin() {
   MapCell cells[kMaxSystems + kMaxBlackHoles];
   int16_t homes[kPlayerSlots] = {};
 
+  // Shown during the generation, which may take a moment on a slow machine.
+  ESprompt(" Game Setup ", "Working ... please wait");
+  Wrefresh();
+
   EMnames(names);
   EMplaces(cells);
   EMhomes(homes);
@@ -177,6 +183,8 @@ void EMbegin() {
       for (int k = 0; k < systemCount; ++k) known.routeSafe[k] = 1;
     }
   }
+
+  ESendprompt();
 }
 
 }  // namespace qmx

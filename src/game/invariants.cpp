@@ -81,6 +81,11 @@ bool checkSystem(const GameView& game, int index, std::string* why) {
     return fail(why, "system %d: deployment target %d", index, system.deployTarget);
   }
   if (system.garrison < 0) return fail(why, "system %d: garrison %d", index, system.garrison);
+  // Production is added to the garrison every turn of its owner: a negative
+  // one would drain it below zero.
+  if (system.production < 0) {
+    return fail(why, "system %d: production %d", index, system.production);
+  }
   if (system.owner != 0 && game.players[system.owner]->alive == 0) {
     return fail(why, "system %d: owned by player %d who is out", index, system.owner);
   }
@@ -136,7 +141,9 @@ bool checkGameHeader(const GameHeader& header, std::string* why) {
   }
   if (!within(header.shipSpeed, 1, 4)) return fail(why, "ship speed %d", header.shipSpeed);
   if (!within(header.fogOfWar, 0, 1)) return fail(why, "fog of war %d", header.fogOfWar);
-  if (!within(header.currentPlayer, 0, header.playerCount)) {
+  // Before the first game turn the turn loop stands at 0, between two game
+  // turns one past the last slot; a file saved by a player holds his slot.
+  if (!within(header.currentPlayer, 0, header.playerCount + 1)) {
     return fail(why, "current player %d", header.currentPlayer);
   }
   if (header.gameTurn < 0) return fail(why, "game turn %d", header.gameTurn);
@@ -173,9 +180,6 @@ bool checkGameInvariants(std::string* why) {
   GameView game{};
   game.header = {shipSpeed,      playerCount, humanCount,    systemCount,
                  blackHoleCount, gameTurn,    currentPlayer, fogOfWar};
-  // Between two game turns the turn loop has left currentPlayer one past the
-  // last slot; no saved game may hold that, a running one does.
-  if (currentPlayer == playerCount + 1) game.header.currentPlayer = playerCount;
   std::copy(std::begin(players), std::end(players), game.players);
   std::copy(std::begin(systems), std::end(systems), game.systems);
 

@@ -17,4 +17,6 @@ extern pc::BreakHandler savedCtrlBreakVector;
 // returns at once.
 void EMshutdown();
 
+void resetShutdownState();
+
 }  // namespace qmx

@@ -7,9 +7,12 @@
 #include "engine/revolts.h"
 #include "game/bookkeeping.h"
 #include "game/endgame.h"
-#include "game/shutdown.h"
 #include "game/state.h"
-#include "pc/pc.h"
+#include "screens/boxes.h"
+#include "screens/menus.h"
+#include "screens/orders.h"
+#include "screens/panes.h"
+#include "screens/reports.h"
 
 namespace qmx {
 
@@ -17,43 +20,68 @@ char turnMessage[80] = {};
 
 namespace {
 
+constexpr int16_t kStayInMenu = 0;
 constexpr int16_t kEndOfTurn = 1;  // a menu result that ends the player's turn
 constexpr int16_t kGameOver = 2;
 
+// A game loaded from the System menu replaces currentPlayer with the slot it
+// was saved in; a game saved before its first or after its last player turn
+// names no player, and then this player turn is over.
+bool currentPlayerIsAPlayer() { return currentPlayer >= 1 && currentPlayer <= playerCount; }
+
 // The human's orders: the keyboard is handed over, then menu commands follow
-// one another, intel refreshed before each, until one ends the turn or the
-// game. The menu bar comes with the screens; until then the turn ends at once.
-int16_t humanOrders(const Player& p) {
-  snprintf(turnMessage, sizeof turnMessage, "%s, press a key to go ahead ...", p.name);
-  EMintel(currentPlayer);
-  return kEndOfTurn;
+// one another, intel and map refreshed before each, until one ends the turn
+// or the game. The player record is looked up anew each time, since Load
+// Game replaces every record.
+int16_t humanOrders() {
+  snprintf(turnMessage, sizeof turnMessage, "%s, press a key to go ahead ...",
+           players[currentPlayer]->name);
+  ESmessage(turnMessage, 2000, 1);
+  int16_t result = kStayInMenu;
+  while (result == kStayInMenu) {
+    if (!currentPlayerIsAPlayer()) return kStayInMenu;
+    EMintel(currentPlayer);
+    ESmap(currentPlayer);
+    result = MErun(mainMenu, kMainMenuItems);
+  }
+  return result;
 }
 
-void computerOrders(const Player& p) {
-  snprintf(turnMessage, sizeof turnMessage, "%s is thinking ...", p.name);
+// The map is not redrawn for a computer player: it keeps showing Neutral's
+// view from the end of the previous player turn.
+void computerOrders() {
+  snprintf(turnMessage, sizeof turnMessage, "%s is thinking ...", players[currentPlayer]->name);
+  ESmessage(turnMessage, 2000, 0);
   EMintel(currentPlayer);
   ComputerTurn();
 }
 
 // One player turn of currentPlayer; false when it ended with a quit.
 bool playerTurn() {
-  const Player& p = *players[currentPlayer];
   EMproduction();
   EMbuild();
   EMscores();
+  ERscores();
   EMdeploy();
+  ESstatus();
 
-  if (p.isHuman == 1) {
-    if (humanOrders(p) != kEndOfTurn) return false;
+  if (players[currentPlayer]->isHuman == 1) {
+    const int16_t result = humanOrders();
+    if (result == kStayInMenu) return true;  // a game loaded between player turns
+    if (result != kEndOfTurn) return false;
   } else {
-    computerOrders(p);
+    computerOrders();
   }
 
   BlackHoleCheck();
   FleetAdvance();
   RevoltCheck();
-  EMintel(0);  // between player turns the map shows Neutral's view
+  // Between player turns the map shows Neutral's view: with fog of war on it
+  // gives nothing away to the next player at the keyboard.
+  EMintel(0);
+  ESmap(0);
   EMscores();
+  ERscores();
   return true;
 }
 
@@ -62,10 +90,7 @@ bool playerTurn() {
 int16_t EMturn() {
   gameTurn = clamp16(long{gameTurn} + 1);
   for (currentPlayer = 1; currentPlayer <= playerCount; ++currentPlayer) {
-    if (breakPressed) {
-      EMshutdown();
-      pc::exitProgram(0);
-    }
+    if (breakPressed) ESquit();
     if (players[currentPlayer]->alive != 0 && !playerTurn()) return kGameOver;
   }
   return EMcheckend();

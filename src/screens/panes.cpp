@@ -134,6 +134,8 @@ void ESmap(int p) {
 }
 
 void ESstatus() {
+  // A game saved between two game turns stands one past the last slot.
+  if (currentPlayer < 0 || currentPlayer > playerCount) return;
   const Player* player = players[currentPlayer];
   const int colour = player->colour;
   VSputs(turnRecordPane, 0, 1, kVSAll, "Game Turn :     Player:", kLabelAttr);

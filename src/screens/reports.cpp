@@ -33,7 +33,6 @@ Player& me() { return *players[currentPlayer]; }
 // the system by. reportRows ends on the last row.
 void twoColumnReport(const char* title, const int16_t* figures) {
   ESreport(title);
-  reportRows = 0;
   for (int i = 0; i < systemCount; ++i) {
     char entry[40];
     if (figures[i] < 0)

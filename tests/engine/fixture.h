@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "engine/combat.h"
@@ -16,6 +17,10 @@
 #include "game/generation.h"
 #include "game/random.h"
 #include "game/state.h"
+#include "pc/headless.h"
+#include "screens/boxes.h"
+#include "screens/panes.h"
+#include "window/library.h"
 
 namespace qmx::testing {
 
@@ -43,13 +48,35 @@ inline uint32_t stateAfter(uint32_t seed, int draws) {
   return randomState();
 }
 
+// A fresh headless machine with the game's screen up (title box passed, the
+// three panes open) and `answers` Enter keys waiting, for boxes that wait
+// for a key: shown events, announcements, messages.
+inline pc::HeadlessBackend* startGameScreen(int answers = 64) {
+  resetWindowState();
+  resetBoxesState();
+  resetPanesState();
+  pc::HeadlessBackend* machine = pc::installHeadless();
+  machine->pushKeys("{Enter}");
+  ESbegin();
+  std::string keys;
+  for (int i = 0; i < answers; ++i) keys += "{Enter}";
+  machine->pushKeys(keys);
+  return machine;
+}
+
 class SmallGame : public ::testing::Test {
  protected:
+  // The screen is up, as in a game, so that events shown to a human player
+  // or with fog of war off can draw their boxes; their key waits are
+  // answered from a stock of Enter keys.
   void SetUp() override {
     resetGameState();
     resetCombatState();
+    machine = startGameScreen();
     shipSpeed = 1;
   }
+
+  pc::HeadlessBackend* machine = nullptr;
 
   void TearDown() override { resetGameState(); }
 

@@ -20,11 +20,9 @@ class EndgameTest : public testing::SmallGame {
   void SetUp() override {
     SmallGame::SetUp();
     resetEndgameState();
-    machine = pc::installHeadless();
+    machine->clearTones();
   }
   size_t fanfares() const { return machine->tones().size() / kFanfareTones; }
-
-  pc::HeadlessBackend* machine = nullptr;
 };
 
 TEST_F(EndgameTest, FanfareIsAFallingSweepThenARattle) {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "engine/fixture.h"
 #include "game/random.h"
 #include "game/state.h"
 
@@ -17,7 +18,10 @@ namespace {
 
 class GenerationTest : public ::testing::Test {
  protected:
-  void SetUp() override { resetGameState(); }
+  void SetUp() override {
+    resetGameState();
+    testing::startGameScreen();
+  }
   void TearDown() override { resetGameState(); }
 
   static void settings(int systemsWanted, int holes, int playersWanted, int humans, int speed,

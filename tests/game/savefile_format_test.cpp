@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/fixture.h"
 #include "engine/fleets.h"
 #include "game/generation.h"
 #include "game/invariants.h"
@@ -44,6 +45,7 @@ class SaveFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
     resetGameState();
+    testing::startGameScreen();
     systemCount = 6;
     blackHoleCount = 2;
     playerCount = 3;
@@ -228,7 +230,7 @@ TEST_F(SaveFileTest, DamagedFilesAreRefusedAndTheRunningGameStays) {
       {"system count", [](Bytes& b) { put16(b, 32, 33); }},
       {"black hole count", [](Bytes& b) { put16(b, 34, 9); }},
       {"game turn", [](Bytes& b) { put16(b, 36, -1); }},
-      {"current player", [](Bytes& b) { put16(b, 38, 4); }},
+      {"current player", [](Bytes& b) { put16(b, 38, 5); }},
       {"fog of war", [](Bytes& b) { put16(b, 40, 2); }},
       {"player 2: index", [](Bytes& b) { put16(b, playerAt(2), 1); }},
       {"player 1: name", [](Bytes& b) { std::memset(&b[playerAt(1) + 6], 'A', 9); }},
@@ -294,13 +296,13 @@ TEST_F(SaveFileTest, InvariantsFollowTheFleetListBothWays) {
   EXPECT_TRUE(checkGameInvariants(&why)) << why;
 }
 
-TEST_F(SaveFileTest, RunningGameMayStandOnePastTheLastPlayerButNoFileMay) {
+TEST_F(SaveFileTest, GameBetweenTwoGameTurnsStandsOnePastTheLastPlayer) {
   currentPlayer = 4;  // where the turn loop leaves it after player 3
   std::string why;
   EXPECT_TRUE(checkGameInvariants(&why)) << why;
   const Bytes bytes = encodeGame();
   SavedGame saved;
-  EXPECT_EQ(decodeGame(bytes.data(), bytes.size(), &saved, &why), DecodeResult::invalid);
+  EXPECT_EQ(decodeGame(bytes.data(), bytes.size(), &saved, &why), DecodeResult::ok) << why;
   currentPlayer = 5;
   EXPECT_FALSE(checkGameInvariants(&why));
 }

@@ -17,7 +17,7 @@ using selfplay::Settings;
 // Plays to the end or to `limit` game turns; false when it did not end.
 bool playChecked(const Settings& settings, int limit) {
   pc::HeadlessBackend* machine = pc::installHeadless();
-  selfplay::startGame(settings);
+  selfplay::startGame(*machine, settings);
   for (int turn = 1; turn <= limit; ++turn) {
     const int16_t result = selfplay::playGameTurn(*machine);
     std::string why;
@@ -58,7 +58,7 @@ TEST(SelfPlay, SameSettingsGiveTheSameSavedGame) {
   std::vector<uint8_t> files[2];
   for (std::vector<uint8_t>& file : files) {
     pc::HeadlessBackend* machine = pc::installHeadless();
-    selfplay::startGame(settings);
+    selfplay::startGame(*machine, settings);
     for (int turn = 0; turn < 60; ++turn) {
       if (selfplay::playGameTurn(*machine) == 2) break;
     }

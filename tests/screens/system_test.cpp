@@ -106,24 +106,20 @@ TEST_F(SystemCommands, AcceptedNamesBecomeTheDefault) {
   struct Case {
     const char* keys;
     const char* saveName;
-    const char* fileWritten;  // or null
+    bool fileThere;  // a file of that name afterwards
   };
   const Case cases[] = {
-      {"s{Esc}", "QUELMORD.QMX", nullptr},              // Esc: no question, no file
-      {"smygame{Enter}n{Enter}", "MYGAME.QMX", nullptr},  // NO still changes the default
-      {"s{Enter}y{Enter}", "MYGAME.QMX", "MYGAME.QMX"},
-      {"swar.dat{Enter}{Enter}", "WAR.DAT", "WAR.DAT"},  // an extension is kept
-      {"lother{Enter}n{Enter}", "OTHER.QMX", nullptr},
+      {"s{Esc}", "QUELMORD.QMX", false},            // Esc: no question, no file
+      {"smygame{Enter}n{Enter}", "MYGAME.QMX", false},  // NO still changes the default
+      {"s{Enter}y{Enter}", "MYGAME.QMX", true},
+      {"swar.dat{Enter}{Enter}", "WAR.DAT", true},  // an extension is kept
+      {"lother{Enter}n{Enter}", "OTHER.QMX", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(systemCommand(c.keys), 0) << c.keys;
     EXPECT_STREQ(saveName, c.saveName) << c.keys;
-    if (c.fileWritten) {
-      EXPECT_TRUE(hostHas(c.fileWritten)) << c.keys;
-    }
+    EXPECT_EQ(hostHas(c.saveName), c.fileThere) << c.keys;
   }
-  EXPECT_FALSE(hostHas("OTHER.QMX"));
-  EXPECT_FALSE(hostHas("QUELMORD.QMX"));
 
   // The next dialog offers the last name, normalised.
   machine->pushKeys("l");

@@ -33,7 +33,7 @@ bool TerminalBackend::waitForEvents(int timeoutMs) {
     return true;
   }
   if (got < 0 && (errno == EINTR || errno == EAGAIN)) return false;
-  exit(1);  // end of input: the terminal has gone, or standard input is closed
+  TerminalBackend::exit(1);  // end of input: the terminal has gone, or standard input is closed
 }
 
 void TerminalBackend::handleSignals() {

@@ -278,9 +278,10 @@ DecodedKey highByte(std::string_view in, bool complete, const KeyInput& terminal
     }
   }
   // Not a character: the high bit is the meta bit that some terminals set
-  // for Alt.
+  // for Alt. A stray UTF-8 continuation byte is no key at all.
   auto plain = static_cast<uint8_t>(lead & 0x7F);
-  return printable(plain) ? gotKey(1, altKey(plain)) : dropped(1);
+  bool meta = printable(plain) && !(terminal.utf8 && lead < 0xC0);
+  return meta ? gotKey(1, altKey(plain)) : dropped(1);
 }
 
 }  // namespace

@@ -25,8 +25,8 @@ bool setTo(const char* value) { return value && *value; }
 
 // The terminal's own modes for the game, on top of what ncurses sets: the
 // flow-control, literal-next and suspend keys become plain keys, 8-bit
-// input is kept whole, Enter stays a carriage return, and Ctrl-C and Ctrl-\
-// stay signals without throwing away the keys typed ahead.
+// input is kept whole, Enter stays a carriage return, and Ctrl-C and
+// Ctrl-backslash stay signals without throwing away the keys typed ahead.
 void setGameModes() {
   struct termios modes;
   if (tcgetattr(STDIN_FILENO, &modes) != 0) return;
@@ -83,7 +83,8 @@ void TerminalBackend::takeTerminal() {
   bell_ = setTo(std::getenv("QMX_BELL")) && std::strcmp(std::getenv("QMX_BELL"), "0") != 0;
 
   haveOriginalModes_ = tcgetattr(STDIN_FILENO, &originalModes_) == 0;
-  if (!newterm(nullptr, stdout, stdin)) {
+  screen_ = newterm(nullptr, stdout, stdin);
+  if (!screen_) {
     const char* name = setTo(term) ? term : "(not set)";
     std::fprintf(stderr, "quelmordanix: cannot use this terminal (TERM=%s)\n", name);
     std::exit(1);

@@ -29,6 +29,8 @@
 #include "pc/terminal/keys.h"
 #include "pc/terminal/look.h"
 
+struct screen;  // ncurses' SCREEN
+
 namespace qmx::pc {
 
 class TerminalBackend : public Backend {
@@ -85,6 +87,7 @@ class TerminalBackend : public Backend {
   void flushStreams();
   [[noreturn]] void endBySignal(int signal);
 
+  ::screen* screen_ = nullptr;
   bool screenUp_ = false;
   bool haveOriginalModes_ = false;
   struct termios originalModes_ = {};

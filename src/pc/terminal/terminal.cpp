@@ -1,0 +1,173 @@
+// The terminal backend's hand-overs: the terminal given back to the user at
+// the end, lent to a child program, and the texts held back for the standard
+// streams meanwhile.
+#include "pc/terminal/terminal.h"
+
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "pc/terminal/ncurses.h"
+#include "pc/terminal/signals.h"
+
+namespace qmx::pc {
+
+namespace {
+
+void writeAll(int fd, const std::string& text) {
+  size_t done = 0;
+  while (done < text.size()) {
+    ssize_t wrote = write(fd, text.data() + done, text.size() - done);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) return;
+    done += static_cast<size_t>(wrote);
+  }
+}
+
+// Starts the program with argument 0 = its path and waits for it. A pipe
+// that closes on exec tells a program that could not start from one that
+// ended with status 127.
+int spawnAndWait(const char* program) {
+  int report[2];
+  if (pipe(report) != 0) return -1;
+  fcntl(report[1], F_SETFD, FD_CLOEXEC);
+  bool foreground = isatty(STDIN_FILENO) && tcgetpgrp(STDIN_FILENO) == getpgrp();
+  ignoreBreakSignals(true);
+  pid_t child = fork();
+  if (child == 0) {
+    restoreSignalsForChild();
+    close(report[0]);
+    execl(program, program, static_cast<char*>(nullptr));
+    int error = errno;
+    if (write(report[1], &error, sizeof error) < 0) {
+      // The parent then sees the child end with status 127.
+    }
+    _exit(127);
+  }
+  close(report[1]);
+  int result = -1;
+  if (child > 0) {
+    int error = 0;
+    ssize_t got;
+    while ((got = read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (got <= 0) result = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  close(report[0]);
+  // A shell with job control that died without handing the terminal back
+  // would leave the game stopped at its next read.
+  if (foreground && tcgetpgrp(STDIN_FILENO) != getpgrp()) {
+    sigset_t ttou, old;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    sigprocmask(SIG_BLOCK, &ttou, &old);
+    tcsetpgrp(STDIN_FILENO, getpgrp());
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+  }
+  ignoreBreakSignals(false);
+  return result;
+}
+
+}  // namespace
+
+TerminalBackend::TerminalBackend() { takeTerminal(); }
+
+TerminalBackend::~TerminalBackend() {
+  releaseTerminal();
+  flushStreams();
+  if (screen_) delscreen(screen_);
+}
+
+void TerminalBackend::releaseTerminal() {
+  if (!screenUp_) return;
+  screenUp_ = false;
+  releaseSignals();
+  endwin();
+  // ncurses restores what it found; the modes found before it are put back
+  // too, whatever happened in between.
+  if (haveOriginalModes_) tcsetattr(STDIN_FILENO, TCSADRAIN, &originalModes_);
+}
+
+void TerminalBackend::flushStreams() {
+  writeAll(STDOUT_FILENO, heldStdout_);
+  heldStdout_.clear();
+  writeAll(STDERR_FILENO, heldStderr_);
+  heldStderr_.clear();
+}
+
+void TerminalBackend::writeStdout(const std::string& text) {
+  if (screenUp_) {
+    heldStdout_ += text;
+  } else {
+    writeAll(STDOUT_FILENO, text);
+  }
+}
+
+void TerminalBackend::writeStderr(const std::string& text) {
+  if (screenUp_) {
+    heldStderr_ += text;
+  } else {
+    writeAll(STDERR_FILENO, text);
+  }
+}
+
+void TerminalBackend::exit(int status) {
+  releaseTerminal();
+  flushStreams();
+  std::exit(status);
+}
+
+void TerminalBackend::endBySignal(int signal) {
+  releaseTerminal();
+  flushStreams();
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+  _exit(128 + signal);
+}
+
+const char* TerminalBackend::getEnv(const char* name) {
+  const char* value = std::getenv(name);
+  if (std::strcmp(name, "COMSPEC") != 0 || (value && *value)) return value;
+  // The command interpreter of this host.
+  value = std::getenv("SHELL");
+  return (value && *value) ? value : "/bin/sh";
+}
+
+int TerminalBackend::runProgram(const char* program) {
+  flushScreen();
+  // The child gets the terminal as the user had it, cleared, with what the
+  // game wrote for it (its banner) at the top.
+  endwin();
+  if (haveOriginalModes_) tcsetattr(STDIN_FILENO, TCSADRAIN, &originalModes_);
+  const char* clearScreen = tigetstr("clear");
+  if (clearScreen && clearScreen != reinterpret_cast<char*>(-1)) putp(clearScreen);
+  std::fflush(stdout);
+  screenUp_ = false;
+  flushStreams();
+
+  int result = spawnAndWait(program);
+
+  // The terminal comes back in the game's modes (ncurses resumes them at the
+  // next update), perhaps in another size, and is painted whole.
+  screenUp_ = true;
+  keys_.clear();
+  pending_.clear();
+  checkSize();
+  redrawAll();
+  return result;
+}
+
+TerminalBackend* installTerminal() {
+  return static_cast<TerminalBackend*>(installBackend(std::make_unique<TerminalBackend>()));
+}
+
+}  // namespace qmx::pc
