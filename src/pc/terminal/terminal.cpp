@@ -134,13 +134,8 @@ void TerminalBackend::endBySignal(int signal) {
   _exit(128 + signal);
 }
 
-const char* TerminalBackend::getEnv(const char* name) {
-  const char* value = std::getenv(name);
-  if (std::strcmp(name, "COMSPEC") != 0 || (value && *value)) return value;
-  // The command interpreter of this host.
-  value = std::getenv("SHELL");
-  return (value && *value) ? value : "/bin/sh";
-}
+// COMSPEC falls back to the host's SHELL in dosGetEnv, for every backend.
+const char* TerminalBackend::getEnv(const char* name) { return std::getenv(name); }
 
 int TerminalBackend::runProgram(const char* program) {
   flushScreen();
