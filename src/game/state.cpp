@@ -43,6 +43,25 @@ int16_t shipSpeed = 0;
 volatile int16_t breakPressed = 0;
 int16_t diskErrorSeen = 0;
 
+namespace {
+// Game records still allowed before memory "runs out"; negative: no limit.
+int recordsBeforeFailure = -1;
+}  // namespace
+
+void* allocateRecord(std::size_t size) noexcept {
+  if (recordsBeforeFailure == 0) return nullptr;
+  if (recordsBeforeFailure > 0) --recordsBeforeFailure;
+  return ::operator new(size, std::nothrow);
+}
+
+void* allocateRecordOrThrow(std::size_t size) {
+  void* record = allocateRecord(size);
+  if (record == nullptr) throw std::bad_alloc();
+  return record;
+}
+
+void failAllocationsAfter(int n) { recordsBeforeFailure = n; }
+
 int16_t clamp16(long value) {
   if (value > INT16_MAX) return INT16_MAX;
   if (value < INT16_MIN) return INT16_MIN;
@@ -112,6 +131,7 @@ void resetGameState() {
   shipSpeed = 0;
   breakPressed = 0;
   diskErrorSeen = 0;
+  recordsBeforeFailure = -1;
 }
 
 }  // namespace qmx

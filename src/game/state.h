@@ -6,7 +6,9 @@
 // by copying these structs, so the in-memory fleet links are real pointers.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 
 namespace qmx {
 
@@ -24,6 +26,16 @@ constexpr int kMapCols = 19;          // y: 0..18
 // a garrison past 32767 sticks at the top instead of wrapping negative.
 int16_t clamp16(long value);
 
+// Every game record (system, black hole, player, fleet) is allocated here,
+// whoever creates it, so that a test can make memory run out at a chosen
+// record. Null when memory runs out.
+void* allocateRecord(std::size_t size) noexcept;
+// The same for `new Record`, which throws std::bad_alloc instead.
+void* allocateRecordOrThrow(std::size_t size);
+// Test hook: the next n game records are allocated, every later one fails as
+// if memory had run out; a negative n (the start value) never fails.
+void failAllocationsAfter(int n);
+
 struct StarSystem {
   int16_t index;
   char name[kNameSize];
@@ -37,11 +49,17 @@ struct StarSystem {
   int16_t deployTarget;  // -1 for none
   int16_t deployCount;
   int16_t travelTime[kMaxSystems];
+
+  static void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return allocateRecord(size); }
+  static void* operator new(std::size_t size) { return allocateRecordOrThrow(size); }
 };
 
 struct BlackHole {
   int16_t x;
   int16_t y;
+
+  static void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return allocateRecord(size); }
+  static void* operator new(std::size_t size) { return allocateRecordOrThrow(size); }
 };
 
 struct SystemIntel {
@@ -68,6 +86,9 @@ struct Player {
   int16_t totalProduction;
   int16_t baseReviewTimer;
   SystemIntel intel[kMaxSystems];
+
+  static void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return allocateRecord(size); }
+  static void* operator new(std::size_t size) { return allocateRecordOrThrow(size); }
 };
 
 struct Fleet {
@@ -82,6 +103,9 @@ struct Fleet {
   int16_t pathX[kRouteCells];  // map row of route cell i
   Fleet* next;
   Fleet* prev;
+
+  static void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return allocateRecord(size); }
+  static void* operator new(std::size_t size) { return allocateRecordOrThrow(size); }
 };
 
 // Sizes of the records in the saved-game file.

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "pc/cp437.h"
+#include "pc/keyboard.h"
 
 namespace qmx::pc {
 
@@ -11,30 +12,11 @@ namespace {
 
 constexpr uint16_t key(int scan, int character) { return static_cast<uint16_t>(scan << 8 | character); }
 
-// Scan codes of the letter keys, A to Z.
-constexpr uint8_t kLetterScan[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
-                                     0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
-                                     0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
-
 // The key that types a printable ASCII character, with Shift where needed.
 std::optional<uint16_t> typedKey(char c) {
-  if (c >= 'a' && c <= 'z') return key(kLetterScan[c - 'a'], c);
-  if (c >= 'A' && c <= 'Z') return key(kLetterScan[c - 'A'], c);
-  if (c >= '1' && c <= '9') return key(0x02 + (c - '1'), c);
-  static constexpr struct {
-    char c;
-    uint8_t scan;
-  } kOthers[] = {
-      {'0', 0x0B}, {'-', 0x0C}, {'=', 0x0D}, {'[', 0x1A}, {']', 0x1B}, {';', 0x27}, {'\'', 0x28},
-      {'`', 0x29}, {'\\', 0x2B}, {',', 0x33}, {'.', 0x34}, {'/', 0x35}, {' ', 0x39}, {'!', 0x02},
-      {'@', 0x03}, {'#', 0x04}, {'$', 0x05}, {'%', 0x06}, {'^', 0x07}, {'&', 0x08}, {'*', 0x09},
-      {'(', 0x0A}, {')', 0x0B}, {'_', 0x0C}, {'+', 0x0D}, {'{', 0x1A}, {'}', 0x1B}, {':', 0x27},
-      {'"', 0x28}, {'~', 0x29}, {'|', 0x2B}, {'<', 0x33}, {'>', 0x34}, {'?', 0x35},
-  };
-  for (const auto& other : kOthers) {
-    if (other.c == c) return key(other.scan, static_cast<uint8_t>(c));
-  }
-  return std::nullopt;
+  uint8_t scan = usScanCode(c);
+  if (scan == 0) return std::nullopt;
+  return key(scan, static_cast<uint8_t>(c));
 }
 
 bool sameName(std::string_view a, std::string_view b) {
@@ -90,14 +72,14 @@ std::optional<uint16_t> namedKey(std::string_view name) {
   if (name.size() == 5 && sameName(name.substr(0, 4), "Alt-")) {
     char c = name[4];
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c >= 'A' && c <= 'Z') return key(kLetterScan[c - 'A'], 0);
+    if (c >= 'A' && c <= 'Z') return key(usScanCode(c), 0);
     if (c == '0') return key(0x81, 0);
     if (c >= '1' && c <= '9') return key(0x78 + (c - '1'), 0);
   }
   if (name.size() == 6 && sameName(name.substr(0, 5), "Ctrl-")) {
     char c = name[5];
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c >= 'A' && c <= 'Z') return key(kLetterScan[c - 'A'], c - 'A' + 1);
+    if (c >= 'A' && c <= 'Z') return key(usScanCode(c), c - 'A' + 1);
   }
   return std::nullopt;
 }

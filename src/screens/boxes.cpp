@@ -34,7 +34,6 @@ constexpr int kClearedAttr = 7;
 // of boxes.
 bool quitAsked = false;
 
-void buzz() { Wbeep(kBuzzHz, kBuzzMs); }
 
 int16_t to16(int value) { return static_cast<int16_t>(value); }
 
@@ -158,11 +157,11 @@ int ESinput(InputField* field) {
         if (number < field->minimum || number > field->maximum) {
           buffer[0] = '\0';
           blankCells(box, f, maxLength);
-          buzz();
+          ESbuzz();
           continue;
         }
       } else if (buffer[0] == '\0') {
-        buzz();
+        ESbuzz();
         continue;
       }
       std::snprintf(field->value, sizeof field->value, "%s", buffer);
@@ -185,7 +184,7 @@ int ESinput(InputField* field) {
         ++i;
         buffer[i] = '\0';
       } else {
-        buzz();
+        ESbuzz();
       }
     }
   }
@@ -213,6 +212,14 @@ int ESyesno(const char* title, const char* question, int defaultAnswer) {
       return answer;
     }
   }
+}
+
+void ESbuzz() { Wbeep(kBuzzHz, kBuzzMs); }
+
+int ESpickbase() {
+  const Player& player = *players[currentPlayer];
+  const StarSystem& base = *systems[player.baseSystem];
+  return ESpick(player.colour, base.x, base.y);
 }
 
 void ESmark(int attr, int row, int column) {
@@ -275,7 +282,7 @@ int ESpick(int attr, int row, int column) {
         mapCursorCol = kMapCols - 1;
         break;
       default:
-        buzz();
+        ESbuzz();
         break;
     }
   }

@@ -19,6 +19,7 @@ constexpr int kDialogTextAttr = 95;
 // The error buzz.
 constexpr int kBuzzHz = 100;
 constexpr int kBuzzMs = 100;
+void ESbuzz();
 
 // An input question, filled by the caller and updated by ESinput.
 struct InputField {
@@ -75,6 +76,9 @@ int ESyesno(const char* title, const char* question, int defaultAnswer);
 // Lets the player move a marker over the map; the system under it on
 // Enter, or -1 (empty cell, Esc). The marker stays open: ESunmark closes it.
 int ESpick(int attr, int row, int column);
+// The first pick of the order commands and reports: the marker starts on the
+// current player's base, in his colour.
+int ESpickbase();
 // Opens the marker around map cell (row, column).
 void ESmark(int attr, int row, int column);
 void ESunmark();

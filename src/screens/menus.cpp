@@ -15,7 +15,6 @@ int16_t menuChoice = 0;
 
 namespace {
 
-void buzz() { Wbeep(kBuzzHz, kBuzzMs); }
 
 int upper(int ch) { return ch >= 'a' && ch <= 'z' ? ch - 'a' + 'A' : ch; }
 
@@ -113,7 +112,7 @@ int16_t MErun(const MenuItem* items, int count) {
     if (printable(key)) {
       const int chosen = itemForKey(items, count, key);
       if (chosen < 0) {
-        buzz();
+        ESbuzz();
         continue;
       }
       barItem(items, menuChoice);
@@ -121,7 +120,7 @@ int16_t MErun(const MenuItem* items, int count) {
       barHilite(items, menuChoice);
       Wkeyready();
       if (items[chosen].handler) return items[chosen].handler();
-      buzz();
+      ESbuzz();
     } else if (key == kKeyRight || key == kKeyLeft) {
       barItem(items, menuChoice);
       menuChoice = static_cast<int16_t>((menuChoice + (key == kKeyRight ? 1 : count - 1)) % count);
@@ -129,7 +128,7 @@ int16_t MErun(const MenuItem* items, int count) {
     } else if (key == kKeyF1) {
       if (items[menuChoice].help) items[menuChoice].help();
     } else if (key != kKeyAltX && !scrollReport(key)) {
-      buzz();
+      ESbuzz();
     }
   }
 }
@@ -154,7 +153,7 @@ int MEpopup(const char* title, const MenuItem* items, int count, int start, int 
     if (printable(key)) {
       const int chosen = itemForKey(items, count, key);
       if (chosen < 0) {
-        buzz();
+        ESbuzz();
         continue;
       }
       MEitem(popup, c, 0, items[c].text, items[c].hotIndex);
@@ -176,7 +175,7 @@ int MEpopup(const char* title, const MenuItem* items, int count, int start, int 
     } else if (key == kKeyF1) {
       if (items[c].help) items[c].help();
     } else if (key != kKeyAltX) {
-      buzz();
+      ESbuzz();
     }
   }
 }

@@ -30,14 +30,7 @@ constexpr int kMostDeployed = 9999;
 
 Player& me() { return *players[currentPlayer]; }
 
-void buzz() { Wbeep(kBuzzHz, kBuzzMs); }
 
-// The first pick of every command starts on the player's base, in his
-// colour. The marker stays open.
-int pickSource() {
-  const StarSystem& base = *systems[me().baseSystem];
-  return ESpick(me().colour, base.x, base.y);
-}
 
 bool ownSystem(int system) { return system >= 0 && systems[system]->owner == currentPlayer; }
 
@@ -74,11 +67,11 @@ int16_t ECturn() { return 1; }
 
 int16_t ECrecon() {
   ESprompt(" Recon ", "Select system that will launch reconnaissance ship ...");
-  const int source = pickSource();
+  const int source = ESpickbase();
   ESunmark();
   ESendprompt();
   if (!ownSystem(source)) {
-    buzz();
+    ESbuzz();
     return 0;
   }
   if (systems[source]->garrison == 0) {
@@ -87,7 +80,7 @@ int16_t ECrecon() {
   }
   const int target = pickTarget(" Recon ", "Select target system for reconnaissance ship ...", source);
   if (target == -1 || target == source) {
-    buzz();
+    ESbuzz();
     return 0;
   }
   FleetLaunch(kRecon, 1, static_cast<int16_t>(source), static_cast<int16_t>(target));
@@ -96,11 +89,11 @@ int16_t ECrecon() {
 
 int16_t ECdeploy() {
   ESprompt(" Deploy Ships ", "Select system that will deploy ships ...");
-  const int source = pickSource();
+  const int source = ESpickbase();
   ESendprompt();
   // The source stays marked while the number is asked.
   if (!ownSystem(source)) {
-    buzz();
+    ESbuzz();
     ESunmark();
     return 0;
   }
@@ -114,7 +107,7 @@ int16_t ECdeploy() {
   int target = -1;
   if (count > 0) target = pickTarget(" Deploy Ships ", "Select destination system for deployment ...", source);
   if (target == source) {
-    buzz();
+    ESbuzz();
     return 0;
   }
   systems[source]->deployTarget = static_cast<int16_t>(target);
@@ -124,11 +117,11 @@ int16_t ECdeploy() {
 
 int16_t ECattack() {
   ESprompt(" Attack ", "Select system that will launch attack fleet ...");
-  const int source = pickSource();
+  const int source = ESpickbase();
   ESendprompt();
   // The source stays marked while the number is asked.
   if (!ownSystem(source)) {
-    buzz();
+    ESbuzz();
     ESunmark();
     return 0;
   }
@@ -149,7 +142,7 @@ int16_t ECattack() {
   if (ships <= 0) return 0;
   const int target = pickTarget(" Attack ", "Select system that will be target of attack fleet ...", source);
   if (target == -1 || target == source) {
-    buzz();
+    ESbuzz();
     return 0;
   }
   FleetLaunch(kAttack, static_cast<int16_t>(ships), static_cast<int16_t>(source), static_cast<int16_t>(target));
@@ -158,11 +151,11 @@ int16_t ECattack() {
 
 int16_t ECbase() {
   ESprompt(" Base ", "Select new base system ...");
-  const int chosen = pickSource();
+  const int chosen = ESpickbase();
   ESunmark();
   ESendprompt();
   if (!ownSystem(chosen)) {
-    buzz();
+    ESbuzz();
     return 0;
   }
   me().baseSystem = static_cast<int16_t>(chosen);

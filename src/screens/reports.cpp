@@ -45,12 +45,7 @@ void twoColumnReport(const char* title, const int16_t* figures) {
 }
 
 // A pick on the star map that starts on the player's base.
-int pickFromBase() {
-  const StarSystem& base = *systems[me().baseSystem];
-  return ESpick(me().colour, base.x, base.y);
-}
 
-void buzz() { Wbeep(kBuzzHz, kBuzzMs); }
 
 }  // namespace
 
@@ -84,11 +79,11 @@ int16_t ERgarrison() {
 
 int16_t ERdistance() {
   ESprompt(" Distance from System ", "Select system from which to measure distances ...");
-  const int picked = pickFromBase();
+  const int picked = ESpickbase();
   ESendprompt();
   ESunmark();
   if (picked < 0) {
-    buzz();
+    ESbuzz();
     return 0;
   }
   char title[40];
@@ -150,10 +145,10 @@ int16_t ERscores() {
 
 int16_t ERsysdata() {
   ESprompt(" System Data ", "Select system to inspect ...");
-  const int picked = pickFromBase();
+  const int picked = ESpickbase();
   ESendprompt();
   if (picked < 0) {
-    buzz();
+    ESbuzz();
     ESunmark();
     return 0;
   }

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "pc/cp437.h"
+#include "pc/keyboard.h"
 
 namespace qmx::pc {
 
@@ -20,29 +21,6 @@ constexpr uint16_t kKeypadCentre = pcKey(0x4C, 0x00);
 // Sequences longer than this are junk, whatever follows.
 constexpr size_t kLongestSequence = 32;
 
-// The printable keys of the US layout, row by row, unshifted and shifted,
-// with the scan code of the first key of the row.
-struct KeyRow {
-  uint8_t firstScan;
-  std::string_view plain;
-  std::string_view shifted;
-};
-constexpr KeyRow kRows[] = {
-    {0x02, "1234567890-=", "!@#$%^&*()_+"}, {0x10, "qwertyuiop[]", "QWERTYUIOP{}"},
-    {0x1E, "asdfghjkl;'`", "ASDFGHJKL:\"~"}, {0x2B, "\\zxcvbnm,./", "|ZXCVBNM<>?"},
-    {0x39, " ", " "},
-};
-
-// The scan code of the key that types a printable ASCII character.
-uint8_t scanOf(char c) {
-  for (const KeyRow& row : kRows) {
-    for (size_t i = 0; i < row.plain.size(); ++i) {
-      if (row.plain[i] == c || row.shifted[i] == c) return static_cast<uint8_t>(row.firstScan + i);
-    }
-  }
-  return 0;
-}
-
 bool printable(uint8_t c) { return c >= 0x20 && c < 0x7F; }
 
 uint16_t controlKey(uint8_t c) {
@@ -57,14 +35,14 @@ uint16_t controlKey(uint8_t c) {
     case 0x1D: return pcKey(0x1B, c);  // Ctrl-]
     case 0x1E: return pcKey(0x07, c);  // Ctrl-6
     case 0x1F: return pcKey(0x0C, c);  // Ctrl-minus
-    default: return pcKey(scanOf(static_cast<char>('a' + c - 1)), c);  // Ctrl+letter
+    default: return pcKey(usScanCode(static_cast<char>('a' + c - 1)), c);  // Ctrl+letter
   }
 }
 
 // Alt with a printable key gives its scan code and no character, except on
 // the digit row, which has scan codes of its own for Alt (78h to 83h).
 uint16_t altKey(uint8_t c) {
-  uint8_t scan = scanOf(static_cast<char>(c));
+  uint8_t scan = usScanCode(static_cast<char>(c));
   if (scan >= 0x02 && scan <= 0x0D) return pcKey(scan + 0x76, 0);
   if (c == ' ') return pcKey(0x39, ' ');
   return pcKey(scan, 0);
@@ -289,7 +267,7 @@ DecodedKey highByte(std::string_view in, bool complete, const KeyInput& terminal
 DecodedKey decodeKey(std::string_view input, bool complete, const KeyInput& terminal) {
   auto first = static_cast<uint8_t>(input[0]);
   if (first == 0x1B) return escape(input, complete, terminal);
-  if (printable(first)) return gotKey(1, pcKey(scanOf(static_cast<char>(first)), first));
+  if (printable(first)) return gotKey(1, pcKey(usScanCode(static_cast<char>(first)), first));
   if (first < 0x20 || first == 0x7F) return gotKey(1, controlKey(first));
   return highByte(input, complete, terminal);
 }
