@@ -10,6 +10,8 @@
 // - a loaded game keeps the game's rules, nothing is said, and the writer
 //   gives its bytes back unchanged (the fleet links as zeros, a short
 //   fragment after the last fleet dropped), bytes that are read again;
+// - the loaded game can be looked at: the status box, the map and the
+//   reports of the player whose turn it is;
 // - a loaded game can be played on: a few game turns, every player handed to
 //   the computer so that no menu waits for keys, the rules checked after each.
 #pragma once
@@ -26,10 +28,13 @@
 #include <vector>
 
 #include "../tools/selfplay.h"
+#include "game/bookkeeping.h"
 #include "game/invariants.h"
 #include "game/savefile.h"
 #include "game/savefile_format.h"
 #include "pc/headless.h"
+#include "screens/panes.h"
+#include "screens/reports.h"
 
 namespace qmx::fuzzing {
 
@@ -92,6 +97,25 @@ inline std::vector<uint8_t> expectedBytes(const uint8_t* data, std::size_t size)
   return bytes;
 }
 
+// What the player at the keyboard sees next: the Load command's status box
+// and scores, then, when the game names a player, his intel and map as the
+// menu loop refreshes them, and every report of the Inspect menu (the two
+// that pick a system take the base, the System Data box a key).
+inline void showLoadedGame(pc::HeadlessBackend& machine) {
+  ESstatus();
+  ERscores();
+  if (currentPlayer < 1 || currentPlayer > playerCount) return;
+  EMintel(currentPlayer);
+  ESmap(currentPlayer);
+  machine.pushKeys("{Enter}{Enter}{Enter}");
+  ERproduction();
+  ERgarrison();
+  ERfleets();
+  ERdeployment();
+  ERdistance();
+  ERsysdata();
+}
+
 inline std::string playOn(pc::HeadlessBackend& machine) {
   humanCount = 0;
   for (int slot = 1; slot <= playerCount; ++slot) players[slot]->isHuman = 0;
@@ -131,6 +155,7 @@ inline std::string loadChecked(pc::HeadlessBackend& machine, const uint8_t* data
   if (decodeGame(written.data(), written.size(), &again, &why) != DecodeResult::ok) {
     return "a written game is refused: " + why;
   }
+  showLoadedGame(machine);
   return playOn(machine);
 }
 

@@ -142,6 +142,7 @@ bool HeadlessBackend::reachKey() {
 
 uint16_t HeadlessBackend::readKey() {
   if (!reachKey()) {
+    if (keySource_) return keySource_();
     throw KeyScriptExhausted("key script ran out: the program waits for a key on this screen:\n" + screenText());
   }
   uint16_t k = script_.front().key;

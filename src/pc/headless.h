@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -52,6 +53,12 @@ class HeadlessBackend : public Backend {
   void pushKeys(std::string_view script);
   // Keys and events of the script not yet reached.
   size_t scriptLeft() const { return script_.size(); }
+  // Where keys come from once the script is used up: the program's next key
+  // read calls the source instead of failing. The source is asked only when
+  // the program waits for a key, never by keyWaiting, so its keys arrive as
+  // if typed after the screen was shown. An empty source restores the failure.
+  using KeySource = std::function<uint16_t()>;
+  void setKeySource(KeySource source) { keySource_ = std::move(source); }
 
   // The video page: 25 lines of 80 characters in UTF-8, trailing blanks kept.
   std::vector<std::string> screenLines() const;
@@ -125,6 +132,7 @@ class HeadlessBackend : public Backend {
   int cursorEnd_;
   int border_ = 0;
   std::deque<Stroke> script_;
+  KeySource keySource_;
   std::vector<Tone> tones_;
   long long elapsedMs_ = 0;
   long clock_;

@@ -3,7 +3,7 @@
 // screen at every wait for a key, the tones, the streams, and the game state
 // when the program is stopped at a key wait.
 //
-//   scenario::Run run = scenario::play({.keys = "{Enter}{Enter}..."});
+//   scenario::Outcome run = scenario::play({.keys = "{Enter}{Enter}..."});
 //   EXPECT_EQ(run.status, 0);
 //
 // A short script stops the program at the first key wait it does not cover:
@@ -34,12 +34,24 @@
 
 namespace qmx::scenario {
 
+// What the Ctrl-C and Ctrl-Break slots hold before the program starts.
+inline void ctrlCBeforeStart() {}
+inline void ctrlBreakBeforeStart() {}
+
+inline bool vectorsAsBeforeStart() {
+  return pc::getCtrlCVector() == ctrlCBeforeStart && pc::getCtrlBreakVector() == ctrlBreakBeforeStart;
+}
+
 // The headless machine, remembering the screen at every key the program
-// reads and at every write to the standard error stream.
+// reads, and whether the program had shut down when it wrote to the
+// standard error stream.
 class ScenarioMachine : public pc::HeadlessBackend {
  public:
   struct Wait {
-    std::string screen;  // the page when the program asked for the key
+    // The page when the program asked for the key. The menus do not refresh
+    // while keys are typed ahead, so with a script of several keys this is
+    // what a player typing ahead would see: a closed box may still show.
+    std::string screen;
     size_t tonesBefore;  // tones sounded until then
   };
 
@@ -47,22 +59,27 @@ class ScenarioMachine : public pc::HeadlessBackend {
 
   uint16_t readKey() override {
     if (scriptLeft() == 0 && onWait) {
-      const std::string more = onWait();
+      const std::string more = onWait(*this);
       if (!more.empty()) pushKeys(more);
     }
     waits.push_back({screenText(), tones().size()});
     return HeadlessBackend::readKey();
   }
 
+  // The library shut down leaves the cursor at the start of the bottom line.
   void writeStderr(const std::string& text) override {
-    screenAtStderr = screenText();
+    int row = 0;
+    int column = 0;
+    cursorPos(&row, &column);
+    shutDownAtStderr = row == 24 && column == 0 && vectorsAsBeforeStart();
     HeadlessBackend::writeStderr(text);
   }
 
-  std::function<std::string()> onWait;
+  std::function<std::string(ScenarioMachine&)> onWait;
   // One entry for every key read, the last one also when the script had none.
   std::vector<Wait> waits;
-  std::string screenAtStderr;
+  // The shutdown had run when the standard error stream was written.
+  bool shutDownAtStderr = false;
 };
 
 struct Scenario {
@@ -72,13 +89,11 @@ struct Scenario {
   std::map<std::string, std::string> environment = {{"COMSPEC", "/bin/sh"}};
   // Runs on the installed machine just before the program starts.
   std::function<void(ScenarioMachine&)> before = {};
-  std::function<std::string()> onWait = {};
+  // Asked for more keys whenever the script runs out; "" lets it stop.
+  std::function<std::string(ScenarioMachine&)> onWait = {};
 };
 
-inline void ctrlCBeforeStart() {}
-inline void ctrlBreakBeforeStart() {}
-
-struct Run {
+struct Outcome {
   ScenarioMachine* machine = nullptr;  // owned by pc/, valid until the next run
   int status = -1;                     // exit status; -1 when stopped at a key wait
   std::string stopMessage;             // what the machine said when it stopped
@@ -111,19 +126,17 @@ struct Run {
     return true;
   }
   // The Ctrl-C and Ctrl-Break slots hold what they held before the start.
-  bool vectorsRestored() const {
-    return pc::getCtrlCVector() == ctrlCBeforeStart && pc::getCtrlBreakVector() == ctrlBreakBeforeStart;
-  }
+  bool vectorsRestored() const { return vectorsAsBeforeStart(); }
 };
 
 // Starts the program from a clean state with the scenario's command line
 // and keys, and runs it until it ends or waits for a key the script lacks.
-inline Run play(const Scenario& scenario) {
+inline Outcome play(const Scenario& scenario) {
   resetProgramState();
   pc::HeadlessOptions options;
   options.clockSeconds = scenario.clock;
   options.environment = scenario.environment;
-  Run run;
+  Outcome run;
   run.machine = static_cast<ScenarioMachine*>(pc::installBackend(std::make_unique<ScenarioMachine>(options)));
   run.machine->onWait = scenario.onWait;
   run.machine->pushKeys(scenario.keys);
@@ -146,6 +159,18 @@ inline Run play(const Scenario& scenario) {
   return run;
 }
 
+inline std::string repeat(const std::string& keys, int times) {
+  std::string all;
+  for (int i = 0; i < times; ++i) all += keys;
+  return all;
+}
+
+// The title box, the six setup questions and the name question answered
+// with Enter, and the key that hands the keyboard to Player 1: the first
+// menu of a default game (fog of war off, 8 systems, 4 black holes, speed
+// 2, Player 1 at the keyboard against the computer Player 2).
+inline const std::string kToFirstMenu = repeat("{Enter}", 9);
+
 // Keys that move the map marker from one cell to another.
 inline std::string markerMoves(int fromRow, int fromCol, int toRow, int toCol) {
   std::string keys;
@@ -154,6 +179,16 @@ inline std::string markerMoves(int fromRow, int fromCol, int toRow, int toCol) {
   for (int col = fromCol; col < toCol; ++col) keys += "{Right}";
   for (int col = fromCol; col > toCol; --col) keys += "{Left}";
   return keys;
+}
+
+// Marker keys from Player 1's base to the first neutral system, in the game
+// that these keys and this clock set up (found by a run to its first menu).
+inline std::string markerToFirstNeutral(const std::string& toFirstMenu = kToFirstMenu, long clock = 1) {
+  play({.keys = toFirstMenu, .clock = clock});
+  const StarSystem& home = *systems[players[1]->baseSystem];
+  int target = 0;
+  while (systems[target]->owner != 0) ++target;
+  return markerMoves(home.x, home.y, systems[target]->x, systems[target]->y);
 }
 
 // A fresh directory that is the current one while the object lives; files

@@ -1,0 +1,412 @@
+#!/usr/bin/env python3
+"""The built game in a real terminal. quelmordanix runs in a detached 80 x 25
+tmux pane of a tmux server of our own, keys go in with send-keys, and the
+pane is read back with capture-pane.
+
+  play   under a fixed clock (libfaketime) a whole scripted game is played;
+         after every step the pane's text, colours and cursor must be those
+         that qmx-script (the headless machine) shows after the same keys,
+         cell for cell. The saved games of both must be the same bytes.
+  exits  every way out (Quit, Alt-X, a fatal error, SIGTERM, SIGHUP) leaves
+         the terminal modes as they were (stty -g) and the screen readable.
+
+Usage: tmux_e2e.py play QUELMORDANIX QMX-SCRIPT
+       tmux_e2e.py exits QUELMORDANIX
+Exit status 77: tmux, or for play libfaketime, is not installed.
+"""
+import calendar
+import glob
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+CLOCK = "2001-01-01 00:00:00"
+EPOCH = calendar.timegm(time.strptime(CLOCK, "%Y-%m-%d %H:%M:%S"))
+TIMEOUT = 20.0
+
+SETUP = "y{Enter}12{Enter}2{Enter}3{Enter}1{Enter}1{Enter}"
+
+# The scripted game: (key script, what the terminal does besides sending the
+# keys). Ann's home is Achernor at map row 0, column 16; Merak is one row
+# down and three columns left of it, Spica two rows down and one column left.
+PLAY = [
+    ("{Enter}", None),                         # title -> fog-of-war question
+    (SETUP, None),                              # the settings -> name question
+    ("Ann{Enter}", None),                       # "Ann, press a key to go ahead ..."
+    ("{Enter}", "resize"),                      # the menu bar; the pane shrinks and grows back
+    ("is{Enter}", None),                        # Inspect, System Data on the base
+    ("{Enter}ip", None),                        # Production Rates
+    ("ig", None),                               # Garrison Strengths
+    ("if", None),                               # Fleets (none yet)
+    ("id{Down}{Down}{Left}{Enter}", None),      # Distance from Spica
+    ("ia", None),                               # All Players' Scores
+    ("{Right}{Right}{Left}{F5}", None),         # highlight moves; F5 buzzes
+    ("r{Enter}", None),                         # Recon: source picked, target picker
+    ("{Down}{Left}{Left}{Left}{Enter}", None),  # ... a ship to Merak
+    ("d{Enter}", None),                         # Deploy: number of ships
+    ("3{Enter}{Down}{Down}{Left}", None),       # ... target marker on Spica
+    ("{Enter}ic", None),                        # ... set; Current Deployment
+    ("a{Enter}2x0", None),                      # Attack: letters are dropped
+    ("{Enter}{Down}{Down}{Left}{Enter}if", None),  # ... 20 ships to Spica; Fleets
+    ("b{Enter}", None),                         # Base stays on Achernor
+    ("{Alt-X}", None),                          # the quit question ...
+    ("n{Enter}", None),                         # ... answered no
+    ("ss{Enter}", None),                        # Save Game: the confirmation
+    ("{Enter}", None),                          # ... saved
+    ("so", "shell"),                            # OS Shell: the user types exit
+    ("t", None),                                # end of turn 1
+    ("{Enter}", None),                          # turn 2
+    ("t", None),                                # the recon ship fights at Merak ...
+    ("{Enter}", None),                          # ... the attack fleet takes Spica
+    ("{Enter}", None),                          # turn 3
+    ("{Enter}", None),                          # the menu bar
+    ("ig{Down}{PgDn}{End}{Up}{Home}", None),    # scrolling keys on a report
+    ("t", None),                                # turn 4
+    ("{Enter}", None),
+    ("t", None),                                # Spica revolts
+    ("{Enter}", None),                          # turn 5
+    ("{Enter}", None),
+    ("sl{Enter}", None),                        # Load Game: the confirmation
+    ("{Enter}", None),                          # ... the game of turn 1 back
+    ("{Alt-X}y{Enter}", None),                  # quit
+]
+
+TMUX_KEYS = {"Enter": "Enter", "Esc": "Escape", "Up": "Up", "Down": "Down", "Left": "Left",
+             "Right": "Right", "PgUp": "PPage", "PgDn": "NPage", "Home": "Home", "End": "End",
+             "Backspace": "BSpace", "Tab": "Tab", "Alt-X": "M-x"}
+TMUX_KEYS.update({"F%d" % n: "F%d" % n for n in range(1, 11)})
+
+failures = []
+
+
+class Stuck(Exception):
+    """The pane never showed what a step waits for: the rest is moot."""
+
+
+def check(condition, what, detail=""):
+    if not condition:
+        failures.append(what)
+        print("FAIL: " + what + ("\n" + detail if detail else ""), flush=True)
+    return condition
+
+
+def tmux_keys(script):
+    """The key script of the headless notation as send-keys argument lists."""
+    calls = []
+    for text, name in re.findall(r"(\{\{|[^{]+)|\{([^}]*)\}", script):
+        if text:
+            calls.append(["-l", text.replace("{{", "{")])
+        else:
+            calls.append([TMUX_KEYS[name]])
+    # A terminal tells Esc from the start of a key sequence only by the pause
+    # after it, so an Esc is always the last key of a step.
+    assert all(call != ["Escape"] for call in calls[:-1]), "Esc must end a step: " + script
+    return calls
+
+
+class Pane:
+    """A tmux server of our own with one 80 x 25 pane running sh in a temp dir."""
+
+    count = 0
+
+    def __init__(self, **env):
+        Pane.count += 1
+        self.socket = "qmx-e2e-%d-%d" % (os.getpid(), Pane.count)
+        self.dir = tempfile.mkdtemp(prefix="qmx-e2e-")
+        self.runs = 0
+        settings = {"TERM": "tmux-256color", "LC_ALL": "C.UTF-8", "PS1": "$ ", "SHELL": "/bin/sh",
+                    "COMSPEC": "/bin/sh", "TZ": "UTC", "ASAN_OPTIONS": "verify_asan_link_order=0"}
+        settings.update(env)
+        command = ("env -u NO_COLOR -u QMX_BELL " + " ".join("%s='%s'" % item for item in settings.items())
+                   + " sh")
+        self.tmux("new-session", "-d", "-s", "t", "-x", "80", "-y", "25", "-c", self.dir, command)
+
+    def tmux(self, *args):
+        server_env = dict(os.environ, LC_ALL="C.UTF-8")
+        return subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null", *args],
+                              capture_output=True, text=True, env=server_env).stdout
+
+    def close(self):
+        self.tmux("kill-server")
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def send(self, script):
+        for call in tmux_keys(script):
+            self.tmux("send-keys", "-t", "t", *call)
+
+    def type(self, text):
+        self.tmux("send-keys", "-t", "t", "-l", text)
+        self.tmux("send-keys", "-t", "t", "Enter")
+
+    def text(self):
+        return self.tmux("capture-pane", "-p", "-t", "t")
+
+    def cells(self):
+        return parse_cells(self.tmux("capture-pane", "-p", "-e", "-N", "-t", "t"))
+
+    def cursor(self):
+        flag, x, y = self.tmux("display", "-p", "-t", "t", "#{cursor_flag} #{cursor_x} #{cursor_y}").split()
+        return flag == "1", int(y), int(x)
+
+    def resize(self, columns, rows):
+        self.tmux("resize-window", "-t", "t", "-x", str(columns), "-y", str(rows))
+
+    def wait_for(self, text, what):
+        end = time.monotonic() + TIMEOUT
+        while time.monotonic() < end:
+            if text in self.text():
+                return
+            time.sleep(0.02)
+        check(False, "%s: %r never appeared" % (what, text), self.text())
+        raise Stuck()
+
+    def start(self, command):
+        """Runs the command between two stty -g; returns the name of the run."""
+        self.runs += 1
+        run = "run%d" % self.runs
+        self.type("stty -g > %s.before; %s; echo %s-status=$?; stty -g > %s.after" % (run, command, run, run))
+        return run
+
+    def finish(self, run, status, what):
+        """Waits for the end of the run with this status; the terminal must be as before."""
+        self.wait_for("%s-status=%d" % (run, status), what)
+        after = os.path.join(self.dir, run + ".after")
+        end = time.monotonic() + TIMEOUT
+        while time.monotonic() < end and not (os.path.exists(after) and os.path.getsize(after) > 0):
+            time.sleep(0.02)
+        with open(os.path.join(self.dir, run + ".before")) as f:
+            before = f.read()
+        with open(after) as f:
+            check(f.read() == before, what + ": terminal modes changed")
+        check(self.cursor()[0], what + ": the cursor is shown again")
+        rows = self.cells()
+        coloured = [row for row in rows if any(style != DEFAULT for _, style in row)]
+        check(not coloured, what + ": colours are back to the terminal's own", self.text())
+
+
+DEFAULT = (None, None, False, False, False, False)  # fg, bg, blink, bold, underline, reverse
+
+
+def parse_cells(text):
+    """capture-pane -e output as rows of (character, style) with DEFAULT's fields."""
+    fg, bg, flags = None, None, set()
+    rows = [[]]
+    i = 0
+    while i < len(text):
+        c = text[i]
+        if c == "\x1b" and text[i + 1:i + 2] == "[":
+            end = i + 2
+            while end < len(text) and not ("@" <= text[end] <= "~"):
+                end += 1
+            if text[end:end + 1] == "m":
+                params = [int(p) if p else 0 for p in re.split("[;:]", text[i + 2:end])]
+                k = 0
+                while k < len(params):
+                    p = params[k]
+                    if p == 0:
+                        fg, bg, flags = None, None, set()
+                    elif p in (1, 4, 5, 7):
+                        flags.add(p)
+                    elif p in (22, 24, 25, 27):
+                        flags.discard(p - 20 if p != 22 else 1)
+                    elif 30 <= p <= 37 or 90 <= p <= 97:
+                        fg = p - 30 if p < 90 else p - 82
+                    elif 40 <= p <= 47 or 100 <= p <= 107:
+                        bg = p - 40 if p < 100 else p - 92
+                    elif p in (38, 48) and k + 2 < len(params) and params[k + 1] == 5:
+                        if p == 38:
+                            fg = params[k + 2]
+                        else:
+                            bg = params[k + 2]
+                        k += 2
+                    elif p == 39:
+                        fg = None
+                    elif p == 49:
+                        bg = None
+                    k += 1
+            i = end + 1
+            continue
+        if c == "\n":
+            rows.append([])
+        else:
+            rows[-1].append((c, (fg, bg, 5 in flags, 1 in flags, 4 in flags, 7 in flags)))
+        i += 1
+    return rows
+
+
+ANSI = [0, 4, 2, 6, 1, 5, 3, 7]
+
+
+def host_colour(pc):
+    """What a 256-colour terminal shows for a PC colour; brown is colour 130."""
+    return 130 if pc == 6 else ANSI[pc & 7] + (8 if pc >= 8 else 0)
+
+
+def expected_style(attribute):
+    foreground, background, blink = attribute & 15, (attribute >> 4) & 7, attribute >= 0x80
+    return (host_colour(foreground), host_colour(background), blink, False, False, False)
+
+
+class Screen:
+    def __init__(self, lines):
+        words = lines[1].split()
+        self.name = lines[0]
+        self.cursor = (words[3] == "1", int(words[1]), int(words[2]))
+        self.text = lines[2:27]
+        self.attributes = [[int(line[2 * i:2 * i + 2], 16) for i in range(80)] for line in lines[27:52]]
+
+    def differences(self, cells, cursor):
+        found = []
+        for row in range(25):
+            line = cells[row] if row < len(cells) else []
+            for column in range(80):
+                got = line[column] if column < len(line) else (" ", DEFAULT)
+                want = (self.text[row][column], expected_style(self.attributes[row][column]))
+                if got != want:
+                    found.append("row %d column %d: %r, not %r" % (row, column, got, want))
+        want_cursor = self.cursor if self.cursor[0] else (False,)
+        got_cursor = cursor if cursor[0] else (False,)
+        if got_cursor != want_cursor:
+            found.append("cursor %r, not %r" % (got_cursor, want_cursor))
+        return found
+
+
+def headless_screens(tool, workdir):
+    """The screens of the scripted game on the headless machine, and its end."""
+    out = subprocess.run([tool, "--clock", str(EPOCH)] + [keys for keys, _ in PLAY], cwd=workdir,
+                         capture_output=True, text=True, check=True).stdout.split("\n")
+    screens = []
+    while out[0].startswith("screen "):
+        screens.append(Screen(out[:52]))
+        out = out[52:]
+    return screens, out[0]
+
+
+def expect_screen(pane, screen, what):
+    """Waits until the pane shows the screen, or reports how it differs."""
+    end = time.monotonic() + TIMEOUT
+    while True:
+        found = screen.differences(pane.cells(), pane.cursor())
+        if not found:
+            return
+        if time.monotonic() > end:
+            shown = "\n".join("  |" + line + "|" for line in screen.text)
+            check(False, "%s: the pane is not the headless screen" % what,
+                  "\n".join(found[:12]) + "\nheadless:\n" + shown + "\npane:\n" + pane.text())
+            raise Stuck()
+        time.sleep(0.02)
+
+
+def faketime_library():
+    found = glob.glob("/usr/lib/*/faketime/libfaketime.so.1") + glob.glob("/usr/lib/faketime/libfaketime.so.1")
+    return found[0] if found else None
+
+
+def test_play(game, tool):
+    library = faketime_library()
+    headless_dir = tempfile.mkdtemp(prefix="qmx-e2e-headless-")
+    pane = Pane(LD_PRELOAD=library, FAKETIME=CLOCK, FAKETIME_DONT_FAKE_MONOTONIC="1")
+    try:
+        screens, ending = headless_screens(tool, headless_dir)
+        check(len(screens) == len(PLAY) and ending == "exit 0",
+              "the headless game gives one screen per step and ends by Alt-X: %d screens, %r"
+              % (len(screens), ending))
+        run = pane.start(game)
+        expect_screen(pane, screens[0], "the title")
+        for number, (keys, extra) in enumerate(PLAY, start=1):
+            what = "step %d %r" % (number, keys)
+            pane.send(keys)
+            if extra == "shell":
+                pane.wait_for("Type EXIT to return to QUELMORDANIX ...", what)
+                check(pane.text().startswith("Type EXIT"), what + ": the banner is at the top", pane.text())
+                pane.type("exit")
+            if number < len(screens):
+                expect_screen(pane, screens[number], what)
+            if extra == "resize":
+                pane.resize(70, 20)
+                pane.wait_for("Please make it at least 80 x 25.", what + ", a small terminal")
+                pane.resize(80, 25)
+                expect_screen(pane, screens[number], what + ", after the resize")
+        pane.finish(run, 0, "Alt-X at the end of the game")
+        with open(os.path.join(headless_dir, "QUELMORD.QMX"), "rb") as f:
+            headless_save = f.read()
+        with open(os.path.join(pane.dir, "QUELMORD.QMX"), "rb") as f:
+            check(f.read() == headless_save, "the saved games are the same bytes")
+    finally:
+        pane.close()
+        shutil.rmtree(headless_dir, ignore_errors=True)
+
+
+# Keys from the title to the menu bar of a new game of the default settings.
+TO_MENU = "{Enter}" * 9
+
+
+def test_exits(game):
+    pane = Pane()
+    try:
+        run = pane.start(game)
+        pane.wait_for("Q U E L M O R D A N I X", "Quit")
+        pane.send(TO_MENU)
+        pane.wait_for("Turn  Inspect  Recon", "Quit")
+        pane.send("sq")
+        pane.wait_for("Are you sure?", "Quit")
+        pane.send("{Enter}")
+        pane.finish(run, 0, "Quit from the System menu")
+
+        run = pane.start(game)
+        pane.wait_for("Q U E L M O R D A N I X", "Alt-X")
+        pane.send("{Alt-X}")
+        pane.wait_for("Are you sure?", "Alt-X")
+        pane.send("{Enter}")
+        pane.finish(run, 0, "Alt-X")
+
+        run = pane.start("COMSPEC=/nonexistent/shell " + game)
+        pane.wait_for("Q U E L M O R D A N I X", "fatal error")
+        pane.send(TO_MENU)
+        pane.wait_for("Turn  Inspect  Recon", "fatal error")
+        pane.send("so")
+        pane.finish(run, 1, "a fatal error")
+        check("ERROR: EFsystem" in pane.text(), "the fatal message is readable", pane.text())
+
+        for signal_number, status in ((signal.SIGTERM, 143), (signal.SIGHUP, 129)):
+            name = signal_number.name
+            run = pane.start("sh -c 'echo $$ > %s.pid; exec \"$0\"' %s" % (name, game))
+            pane.wait_for("Q U E L M O R D A N I X", name)
+            pane.send("{Enter}")
+            pane.wait_for("Do you want to use hidden", name)
+            with open(os.path.join(pane.dir, name + ".pid")) as f:
+                os.kill(int(f.read()), signal_number)
+            pane.finish(run, status, name)
+    finally:
+        pane.close()
+
+
+def main():
+    if len(sys.argv) < 3 or sys.argv[1] not in ("play", "exits") or len(sys.argv) != (4 if sys.argv[1] == "play" else 3):
+        print(__doc__)
+        return 2
+    if not shutil.which("tmux"):
+        print("tmux is not installed: skipped")
+        return 77
+    game = os.path.abspath(sys.argv[2])
+    try:
+        if sys.argv[1] == "play":
+            if not faketime_library():
+                print("libfaketime is not installed: skipped")
+                return 77
+            test_play(game, os.path.abspath(sys.argv[3]))
+        else:
+            test_exits(game)
+    except Stuck:
+        pass
+    print("%d failure(s)" % len(failures))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

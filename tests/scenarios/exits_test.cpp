@@ -1,0 +1,145 @@
+// Every way out of the program: Alt-X in the dialogs, Ctrl-C, a fatal
+// error, and the OS shell with a command interpreter that runs or not.
+#include <functional>
+#include <string>
+
+#include "scenarios/harness.h"
+
+namespace qmx {
+namespace {
+
+using scenario::kToFirstMenu;
+using scenario::Outcome;
+using scenario::play;
+
+bool atMenu(const Outcome& run) {
+  return run.stoppedAtKeyWait() && run.line(23).find("Turn  Inspect  Recon") != std::string::npos;
+}
+
+// Keys that bring the program to a dialog that waits for a key.
+struct Dialog {
+  const char* what;
+  std::string keys;
+};
+
+const Dialog kDialogs[] = {
+    {"title box", ""},
+    {"yes/no question", "{Enter}"},
+    {"input field", "{Enter}{Enter}"},
+    {"menu bar", kToFirstMenu},
+    {"map picker", kToFirstMenu + "r"},
+};
+
+TEST(Exits, AltXAnsweredYesEndsTheProgramCleanly) {
+  for (const Dialog& dialog : kDialogs) {
+    SCOPED_TRACE(dialog.what);
+    const Outcome run = play({.keys = dialog.keys + "{Alt-X}{Enter}"});
+    EXPECT_EQ(run.status, 0) << run.stopMessage;
+    const auto& question = run.waits().back().screen;
+    EXPECT_NE(question.find("Quit─Game"), std::string::npos) << question;
+    EXPECT_NE(question.find("Are you sure? YES"), std::string::npos) << question;
+    EXPECT_TRUE(run.screenBlank());
+    EXPECT_TRUE(run.vectorsRestored());
+    EXPECT_EQ(run.machine->stderrText(), "");
+  }
+}
+
+// After NO the dialog goes on as it was: its next keys do what they would
+// have done, and only the picker answers the refused quit with a buzz.
+TEST(Exits, AltXAnsweredNoGoesBackToTheDialog) {
+  struct Case {
+    Dialog dialog;
+    std::string keysAfter;
+    std::function<void(const Outcome&)> check;
+  };
+  const Case cases[] = {
+      {kDialogs[0], "",
+       [](const Outcome& run) { EXPECT_NE(run.line(23).find("hidden player movement"), std::string::npos); }},
+      {kDialogs[1], "y{Enter}" + scenario::repeat("{Enter}", 7), [](const Outcome&) { EXPECT_EQ(fogOfWar, 1); }},
+      {kDialogs[2], "12{Enter}" + scenario::repeat("{Enter}", 6), [](const Outcome&) { EXPECT_EQ(systemCount, 12); }},
+      {kDialogs[3], "", [](const Outcome& run) { EXPECT_TRUE(atMenu(run)); }},
+      {kDialogs[4], "",
+       [](const Outcome& run) {
+         EXPECT_NE(run.line(23).find("Select system that will launch reconnaissance ship"), std::string::npos);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dialog.what);
+    const Outcome run = play({.keys = c.dialog.keys + "{Alt-X}n{Enter}" + c.keysAfter});
+    ASSERT_TRUE(run.stoppedAtKeyWait()) << "ended with status " << run.status;
+    EXPECT_EQ(run.machine->scriptLeft(), 0u);
+    EXPECT_GE(run.findWait("Are you sure? NO"), 0);
+    EXPECT_EQ(run.countTones(100, 100), c.dialog.keys.ends_with("r") ? 1 : 0);
+    c.check(run);
+  }
+}
+
+// Ctrl-C only raises the flag: the human finishes his turn, and the program
+// ends before the computer's turn begins.
+TEST(Exits, CtrlCEndsTheProgramAtTheNextPlayerTurn) {
+  const std::string keys = kToFirstMenu + "{Ctrl-C}b{Enter}";
+  const Outcome during = play({.keys = keys});
+  EXPECT_TRUE(atMenu(during)) << "ended with status " << during.status;
+  EXPECT_EQ(breakPressed, 1);
+
+  const Outcome run = play({.keys = keys + "t"});
+  EXPECT_EQ(run.status, 0) << run.stopMessage;
+  EXPECT_EQ(run.machine->scriptLeft(), 0u);
+  EXPECT_EQ(run.countTones(2000, 100), 1);  // "press a key"; Player 2 never began to think
+  EXPECT_TRUE(run.screenBlank());
+  EXPECT_TRUE(run.vectorsRestored());
+}
+
+// Memory runs out in the new game, in a game loaded from the command line
+// and when a fleet is launched: the program shuts down (screen and vectors
+// restored), then names the routine. The last picture stays on the display.
+TEST(Exits, OutOfMemoryIsFatalWithTheTagOfTheRoutine) {
+  scenario::TempDir dir;
+  ASSERT_TRUE(atMenu(play({.keys = kToFirstMenu + "ss{Enter}{Enter}"})));
+  const int recordsOfTheGame = 3 + 8 + 4;  // players, systems, black holes
+  const std::string recon = "r{Enter}" + scenario::markerToFirstNeutral() + "{Enter}";
+  struct Case {
+    const char* what;
+    int recordsLeft;
+    scenario::Scenario scenario;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"new game", 0, {.keys = kToFirstMenu}, "ERROR: EMbegin\n"},
+      {"new game, fourth record", 3, {.keys = kToFirstMenu}, "ERROR: EMbegin\n"},
+      {"command line", 2, {.keys = "{Enter}", .args = {"quelmord"}}, "ERROR: EFload\n"},
+      {"recon", recordsOfTheGame, {.keys = kToFirstMenu + recon}, "ERROR: FleetAdd\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    scenario::Scenario s = c.scenario;
+    const int left = c.recordsLeft;
+    s.before = [left](scenario::ScenarioMachine&) { failAllocationsAfter(left); };
+    const Outcome run = play(s);
+    EXPECT_EQ(run.status, 1) << run.stopMessage;
+    EXPECT_EQ(run.machine->stderrText(), c.message);
+    EXPECT_TRUE(run.machine->shutDownAtStderr);
+  }
+}
+
+TEST(Exits, OsShellRunsComspecAndTheScreenComesBack) {
+  const Outcome run = play({.keys = kToFirstMenu + "so", .environment = {{"COMSPEC", "C:\\TOOLS\\CMD.EXE"}}});
+  ASSERT_TRUE(atMenu(run)) << run.stopMessage;
+  ASSERT_EQ(run.machine->programsRun().size(), 1u);
+  EXPECT_EQ(run.machine->programsRun()[0], "C:\\TOOLS\\CMD.EXE");
+  EXPECT_EQ(run.machine->stdoutText(), "Type EXIT to return to QUELMORDANIX ...");
+  const int menu = run.findWait("Turn  Inspect  Recon");
+  EXPECT_EQ(run.waits()[menu].screen, run.machine->screenText());
+}
+
+TEST(Exits, OsShellThatCannotStartIsFatal) {
+  const Outcome run = play({.keys = kToFirstMenu + "so", .before = [](scenario::ScenarioMachine& machine) {
+                              machine.setProgramResult(-1);
+                            }});
+  EXPECT_EQ(run.status, 1) << run.stopMessage;
+  EXPECT_EQ(run.machine->stderrText(), "ERROR: EFsystem\n");
+  EXPECT_TRUE(run.machine->shutDownAtStderr);
+}
+
+}  // namespace
+}  // namespace qmx

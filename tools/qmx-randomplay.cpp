@@ -1,0 +1,96 @@
+// qmx-randomplay: plays the whole program on the headless machine with
+// random keys, seed after seed, and prints what happened: runs, keys, game
+// turns, how the runs ended, and every finding with its seed and last keys.
+//
+//   qmx-randomplay [--first S] [--seeds N] [--keys K] [--quiet-turns T] [--dir D]
+//
+// Seeds S .. S + N - 1 (default 0, 100), K keys per run (default 5000), Ctrl-C
+// pressed after T game turns without a key read (default 300), runs made in
+// directories under D (default: a new one in the temporary directory).
+// Exit status 1 when anything was found.
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "randomplay.h"
+
+namespace {
+
+[[noreturn]] void usage(const char* problem) {
+  std::fprintf(stderr,
+               "qmx-randomplay: %s\n"
+               "usage: qmx-randomplay [--first S] [--seeds N] [--keys K] [--quiet-turns T] [--dir D]\n",
+               problem);
+  std::exit(2);
+}
+
+long number(const char* option, const char* text) {
+  char* end = nullptr;
+  const long value = std::strtol(text, &end, 10);
+  if (end == text || *end != '\0' || value < 0) usage((std::string("bad value for ") + option).c_str());
+  return value;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  namespace rp = qmx::randomplay;
+  long first = 0;
+  long seeds = 100;
+  rp::Limits limits;
+  limits.keys = 5000;
+  std::filesystem::path dir;
+  for (int a = 1; a < argc; a += 2) {
+    if (a + 1 >= argc) usage((std::string("no value for ") + argv[a]).c_str());
+    const char* option = argv[a];
+    const char* value = argv[a + 1];
+    if (std::strcmp(option, "--first") == 0) {
+      first = number(option, value);
+    } else if (std::strcmp(option, "--seeds") == 0) {
+      seeds = number(option, value);
+    } else if (std::strcmp(option, "--keys") == 0) {
+      limits.keys = number(option, value);
+    } else if (std::strcmp(option, "--quiet-turns") == 0) {
+      limits.quietTurns = number(option, value);
+    } else if (std::strcmp(option, "--dir") == 0) {
+      dir = value;
+    } else {
+      usage((std::string("unknown option ") + option).c_str());
+    }
+  }
+  const bool ownDir = dir.empty();
+  if (ownDir) dir = std::filesystem::temp_directory_path() / ("qmx-randomplay-" + std::to_string(first));
+  std::filesystem::create_directories(dir);
+
+  long keys = 0, turns = 0, breaks = 0, fogRuns = 0, computerOnly = 0, loaded = 0, findings = 0;
+  long outcomes[6] = {};
+  for (long seed = first; seed < first + seeds; ++seed) {
+    const rp::Run run = rp::playOnce(dir, static_cast<uint32_t>(seed), limits);
+    keys += run.keys;
+    turns += run.gameTurns;
+    breaks += run.breaks;
+    fogRuns += run.setup.fog;
+    computerOnly += run.setup.humans == 0 && run.setup.computers >= 2;
+    loaded += run.loadedAtStart;
+    ++outcomes[static_cast<int>(run.outcome)];
+    if (rp::isFinding(run.outcome)) {
+      ++findings;
+      std::printf("FINDING seed %u after %ld keys: %s: %s\nlast keys: %s\n\n", run.seed, run.keys,
+                  rp::outcomeName(run.outcome), run.detail.c_str(), rp::keyTrail(run).c_str());
+      std::fflush(stdout);
+    }
+  }
+  if (ownDir) std::filesystem::remove_all(dir);
+
+  std::printf("seeds %ld..%ld: %ld runs, %ld keys, %ld game turns, %ld Ctrl-C presses\n", first,
+              first + seeds - 1, seeds, keys, turns, breaks);
+  std::printf("setups: %ld with fog of war, %ld of computers only, %ld loaded at start\n", fogRuns,
+              computerOnly, loaded);
+  std::printf("ended:");
+  for (int o = 0; o < 6; ++o) std::printf(" %s %ld;", rp::outcomeName(static_cast<rp::Outcome>(o)), outcomes[o]);
+  std::printf("\nfindings: %ld\n", findings);
+  return findings == 0 ? 0 : 1;
+}
