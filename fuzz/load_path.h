@@ -49,38 +49,36 @@ constexpr int kPlayedTurns = 3;
 constexpr std::size_t kFleetLinksAt = 134;
 constexpr std::size_t kFleetLinkBytes = 8;
 
-// A folder of this process for the file under load, gone at exit.
-class Scratch {
+// The bytes as a game file of their own on disk, removed again after the
+// load. libFuzzer ends a process without running destructors, so nothing is
+// kept between loads.
+class GameFile {
  public:
-  Scratch() {
-    char folder[] = "/tmp/qmx-load-XXXXXX";
-    if (mkdtemp(folder) == nullptr) {
-      std::perror("qmx load harness: mkdtemp");
-      std::abort();
+  GameFile(const uint8_t* data, std::size_t size) {
+    char name[] = "/tmp/qmx-load-XXXXXX.QMX";
+    const int fd = mkstemps(name, 4);
+    if (fd < 0) fail("creating");
+    name_ = name;
+    std::size_t done = 0;
+    while (done < size) {
+      const ssize_t n = write(fd, data + done, size - done);
+      if (n <= 0) fail("writing");
+      done += static_cast<std::size_t>(n);
     }
-    folder_ = folder;
-    file_ = folder_ + "/FUZZ.QMX";
+    if (close(fd) != 0) fail("closing");
   }
-  ~Scratch() {
-    std::remove(file_.c_str());
-    rmdir(folder_.c_str());
-  }
-  const std::string& file() const { return file_; }
+  ~GameFile() { std::remove(name_.c_str()); }
+  GameFile(const GameFile&) = delete;
+  GameFile& operator=(const GameFile&) = delete;
+  const char* name() const { return name_.c_str(); }
 
  private:
-  std::string folder_;
-  std::string file_;
-};
-
-inline const std::string& writeFile(const uint8_t* data, std::size_t size) {
-  static const Scratch scratch;
-  std::FILE* out = std::fopen(scratch.file().c_str(), "wb");
-  if (out == nullptr || std::fwrite(data, 1, size, out) != size || std::fclose(out) != 0) {
-    std::perror("qmx load harness: writing the game file");
+  [[noreturn]] static void fail(const char* step) {
+    std::fprintf(stderr, "qmx load harness: %s the game file failed\n", step);
     std::abort();
   }
-  return scratch.file();
-}
+  std::string name_;
+};
 
 // The bytes the writer must give back for a game read from `data`: the whole
 // records only, with the fleet links cleared.
@@ -134,9 +132,8 @@ inline std::string loadChecked(pc::HeadlessBackend& machine, const uint8_t* data
                                std::size_t size, bool* loaded) {
   // The running game is the same one every time.
   static const std::vector<uint8_t> running = encodeGame();
-  const std::string& name = writeFile(data, size);
   machine.pushKeys("{Enter}");  // for the message box, if there is one
-  *loaded = EFload(name.c_str()) == 1;
+  *loaded = EFload(GameFile(data, size).name()) == 1;
   const bool told = machine.scriptLeft() == 0;
   if (!*loaded) {
     if (!told) return "a refused file was refused in silence";

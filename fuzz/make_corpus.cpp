@@ -64,7 +64,9 @@ void recallFleets(int keep) {
   while (qmx::selfplay::fleetsInFlight() > keep) {
     qmx::Fleet* fleet = qmx::fleetTail;
     qmx::StarSystem* origin = qmx::systems[fleet->origin];
-    if (origin->owner == fleet->player) origin->garrison = qmx::clamp16(origin->garrison + fleet->ships);
+    if (origin->owner == fleet->player) {
+      origin->garrison = qmx::clamp16(origin->garrison + fleet->ships);
+    }
     qmx::FleetDelete(fleet);
   }
 }
@@ -83,8 +85,9 @@ int main(int argc, char** argv) {
       if (qmx::selfplay::playGameTurn(*machine) == 2) break;
     }
     handOver(seed.humans);
-    const std::size_t fixed = qmx::encodeGame().size() - std::size_t{qmx::kFleetBytes} * qmx::selfplay::fleetsInFlight();
-    recallFleets(seed.dropFleets ? 0 : static_cast<int>((kMaxBytes - fixed) / qmx::kFleetBytes));
+    const std::size_t fleetBytes = std::size_t{qmx::kFleetBytes} * qmx::selfplay::fleetsInFlight();
+    const std::size_t records = qmx::encodeGame().size() - fleetBytes;
+    recallFleets(seed.dropFleets ? 0 : static_cast<int>((kMaxBytes - records) / qmx::kFleetBytes));
 
     std::string why;
     if (!qmx::checkGameInvariants(&why)) {

@@ -2,11 +2,12 @@
 // random keys, seed after seed, and prints what happened: runs, keys, game
 // turns, how the runs ended, and every finding with its seed and last keys.
 //
-//   qmx-randomplay [--first S] [--seeds N] [--keys K] [--quiet-turns T] [--dir D]
+//   qmx-randomplay [--first S] [--seeds N] [--keys K] [--quiet-turns T] [--dir D] [--list]
 //
 // Seeds S .. S + N - 1 (default 0, 100), K keys per run (default 5000), Ctrl-C
 // pressed after T game turns without a key read (default 300), runs made in
-// directories under D (default: a new one in the temporary directory).
+// directories under D (default: a new one in the temporary directory);
+// --list prints a line for every run.
 // Exit status 1 when anything was found.
 
 #include <cstdio>
@@ -22,7 +23,7 @@ namespace {
 [[noreturn]] void usage(const char* problem) {
   std::fprintf(stderr,
                "qmx-randomplay: %s\n"
-               "usage: qmx-randomplay [--first S] [--seeds N] [--keys K] [--quiet-turns T] [--dir D]\n",
+               "usage: qmx-randomplay [--first S] [--seeds N] [--keys K] [--quiet-turns T] [--dir D] [--list]\n",
                problem);
   std::exit(2);
 }
@@ -43,7 +44,13 @@ int main(int argc, char** argv) {
   rp::Limits limits;
   limits.keys = 5000;
   std::filesystem::path dir;
+  bool list = false;
   for (int a = 1; a < argc; a += 2) {
+    if (std::strcmp(argv[a], "--list") == 0) {
+      list = true;
+      --a;
+      continue;
+    }
     if (a + 1 >= argc) usage((std::string("no value for ") + argv[a]).c_str());
     const char* option = argv[a];
     const char* value = argv[a + 1];
@@ -68,17 +75,23 @@ int main(int argc, char** argv) {
   long keys = 0, turns = 0, breaks = 0, fogRuns = 0, computerOnly = 0, loaded = 0, findings = 0;
   long outcomes[6] = {};
   for (long seed = first; seed < first + seeds; ++seed) {
-    const rp::Run run = rp::playOnce(dir, static_cast<uint32_t>(seed), limits);
+    const rp::Run run = rp::playOnce(dir, rp::planFor(static_cast<uint32_t>(seed)), limits);
     keys += run.keys;
     turns += run.gameTurns;
     breaks += run.breaks;
-    fogRuns += run.setup.fog;
-    computerOnly += run.setup.humans == 0 && run.setup.computers >= 2;
-    loaded += run.loadedAtStart;
+    const rp::Setup& setup = run.plan.setup;
+    fogRuns += setup.fog;
+    computerOnly += setup.humans == 0 && setup.computers >= 2 && !run.plan.loadAtStart;
+    loaded += run.plan.loadAtStart;
     ++outcomes[static_cast<int>(run.outcome)];
+    if (list) {
+      std::printf("seed %u: %s after %ld keys, %ld game turns (fog %d, %d systems, %d humans, %d computers%s)\n",
+                  run.plan.seed, rp::outcomeName(run.outcome), run.keys, run.gameTurns, setup.fog, setup.systems,
+                  setup.humans, setup.computers, run.plan.loadAtStart ? ", loaded" : "");
+    }
     if (rp::isFinding(run.outcome)) {
       ++findings;
-      std::printf("FINDING seed %u after %ld keys: %s: %s\nlast keys: %s\n\n", run.seed, run.keys,
+      std::printf("FINDING seed %u after %ld keys: %s: %s\nlast keys: %s\n\n", run.plan.seed, run.keys,
                   rp::outcomeName(run.outcome), run.detail.c_str(), rp::keyTrail(run).c_str());
       std::fflush(stdout);
     }

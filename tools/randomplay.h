@@ -65,10 +65,17 @@ inline const char* outcomeName(Outcome outcome) {
 
 inline bool isFinding(Outcome outcome) { return outcome != Outcome::exited && outcome != Outcome::keysSpent; }
 
-struct Run {
+// What a run is given: its seed (of the keys, and of the clock the program
+// seeds its random generator from), the setup dialog's answers, and whether it
+// starts instead by loading a saved game named on the command line.
+struct Plan {
   uint32_t seed = 0;
   Setup setup;
-  bool loadedAtStart = false;
+  bool loadAtStart = false;
+};
+
+struct Run {
+  Plan plan;
   Outcome outcome = Outcome::exited;
   std::string detail;           // what failed, and the screen it failed on
   long keys = 0;                // keys read
@@ -79,20 +86,13 @@ struct Run {
 
 namespace detail {
 
-// A key as the keyboard gives it for a name of the headless script.
-inline uint16_t keyNamed(const char* name) {
-  pc::HeadlessBackend scratch;
-  scratch.pushKeys(name);
-  return scratch.readKey();
-}
-
 // The keys of the game and how often each is drawn. A group of keys is fed
 // one after the other: Alt-X is always answered NO.
 class KeyDraw {
  public:
   explicit KeyDraw(uint32_t seed) : random_(seed) {
     add(24, {"T", "I", "R", "D", "A", "B", "S", "t", "i", "r", "d", "a", "b", "s"});
-    add(8, {"P", "G", "F", "C", "L", "O", "Q", "p", "g", "f", "c", "l", "o", "q"});
+    add(8, {"P", "G", "F", "C", "L", "O", "p", "g", "f", "c", "l", "o"});
     add(14, {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"});
     add(16, {"{Enter}"});
     add(7, {"{Esc}"});
@@ -100,10 +100,15 @@ class KeyDraw {
     add(4, {"{PgUp}", "{PgDn}", "{Home}", "{End}"});
     add(3, {"{Backspace}"});
     add(4, {"Y", "N", "y", "n"});
-    add(1, {"{Alt-X}n{Enter}", "{Alt-X}n{Alt-X}{Enter}", "{F1}"});
+    add(1, {"{Alt-X}n{Enter}", "{Alt-X}n{Alt-X}{Enter}", "{F1}", "Q", "q"});
   }
 
-  uint16_t next() {
+  // The next key. Nine times in ten the quit question, when it is on the
+  // screen, is answered NO, so that games last.
+  uint16_t next(bool quitAsked) {
+    if (queued_.empty() && quitAsked && below(10) != 0) {
+      queued_.insert(queued_.end(), {static_cast<uint16_t>(0x316E), static_cast<uint16_t>(0x1C0D)});
+    }
     if (queued_.empty()) draw();
     const uint16_t key = queued_.front();
     queued_.pop_front();
@@ -170,6 +175,51 @@ struct Stop {
   std::string detail;
 };
 
+// The quit question stands on the bottom line.
+inline bool quitAsked(const pc::HeadlessBackend& machine) {
+  static constexpr char kQuestion[] = "Are you sure? ";
+  for (int col = 0; col + sizeof kQuestion - 1 <= pc::kVideoCols; ++col) {
+    int i = 0;
+    while (kQuestion[i] != '\0' && machine.charAt(23, col + i) == static_cast<uint8_t>(kQuestion[i])) ++i;
+    if (kQuestion[i] == '\0') return true;
+  }
+  return false;
+}
+
+inline bool gameIsUp() { return menuBar != -1 && systems[0] != nullptr && playerCount >= 2; }
+
+// The rules of the game between two player turns, applied to the running
+// game while it waits for a key. That wait may fall inside a fleet's arrival
+// (its combat or loss box waits for a key): the fleet has counted down past 0
+// and leaves the list when the box is closed, so it stays out of the view. The
+// list itself is checked whole.
+inline bool gameHolds(std::string* why) {
+  GameView game{};
+  game.header = {shipSpeed, playerCount, humanCount, systemCount, blackHoleCount, gameTurn, currentPlayer, fogOfWar};
+  std::copy(std::begin(players), std::end(players), game.players);
+  std::copy(std::begin(systems), std::end(systems), game.systems);
+  const Fleet* previous = nullptr;
+  long length = 0;
+  for (const Fleet* fleet = fleetHead; fleet != nullptr; fleet = fleet->next) {
+    if (fleet->prev != previous || ++length > 100000) {
+      *why = "the fleet list is broken at fleet " + std::to_string(length);
+      return false;
+    }
+    if (fleet->turnsLeft != -1) game.fleets.push_back(fleet);
+    previous = fleet;
+  }
+  if (fleetTail != previous) {
+    *why = "fleetTail is not the last fleet";
+    return false;
+  }
+  return checkGame(game, why);
+}
+
+inline void checkGame() {
+  std::string why;
+  if (gameIsUp() && !gameHolds(&why)) throw Stop{Outcome::broken, why};
+}
+
 // The headless machine with a watchdog: it counts the work the program does
 // between two key reads, presses Ctrl-C when the game plays on by itself for
 // too long (a game of computer players only), and calls it a hang when even
@@ -203,6 +253,7 @@ class Machine : public pc::HeadlessBackend {
     if (gameTurn != lastTurn_) {
       lastTurn_ = gameTurn;
       ++run_.gameTurns;
+      checkGame();
     }
     if (++quietTicks_ > limits_.quietTicks) {
       throw Stop{Outcome::hang, "no key read for " + std::to_string(quietTicks_) + " screen updates"};
@@ -224,6 +275,7 @@ class Machine : public pc::HeadlessBackend {
   int breakTurn_ = -1;
   int lastTurn_ = 0;
 };
+
 
 inline std::string keyScript(int value) { return std::to_string(value) + "{Enter}"; }
 
@@ -258,32 +310,32 @@ inline void writeStartingGame(uint32_t seed, const char* name) {
   resetProgramState();
 }
 
-inline bool gameIsUp() { return menuBar != -1 && systems[0] != nullptr && playerCount >= 2; }
-
 }  // namespace detail
 
-// The settings of run `seed`: every size of galaxy, fog on and off, humans
-// and computers mixed (computers alone now and then), and one run in eight
-// starts by loading a saved game named on the command line.
-inline Setup setupFor(uint32_t seed) {
+// The plan of run `seed`: every size of galaxy, fog on and off, humans and
+// computers mixed (computers alone now and then), and one run in eight starts
+// by loading a saved game named on the command line.
+inline Plan planFor(uint32_t seed) {
   std::mt19937 random(seed ^ 0x5eedu);
-  Setup setup;
-  setup.fog = random() % 2;
-  setup.systems = 2 + static_cast<int>(random() % 31);
-  setup.holes = static_cast<int>(random() % 9);
-  setup.speed = 1 + static_cast<int>(random() % 4);
-  setup.humans = static_cast<int>(random() % 4);
-  setup.computers = static_cast<int>(random() % (7 - setup.humans));
-  return setup;
+  Plan plan;
+  plan.seed = seed;
+  plan.setup.fog = random() % 2;
+  plan.setup.systems = 2 + static_cast<int>(random() % 31);
+  plan.setup.holes = static_cast<int>(random() % 9);
+  plan.setup.speed = 1 + static_cast<int>(random() % 4);
+  plan.setup.humans = static_cast<int>(random() % 4);
+  plan.setup.computers = static_cast<int>(random() % (7 - plan.setup.humans));
+  plan.loadAtStart = seed % 8 == 7;
+  return plan;
 }
 
-inline Run playHere(uint32_t seed, const Limits& limits) {
+// One run in the current directory.
+inline Run playHere(const Plan& plan, const Limits& limits) {
   Run run;
-  run.seed = seed;
-  run.setup = setupFor(seed);
-  run.loadedAtStart = seed % 8 == 7;
+  run.plan = plan;
+  const uint32_t seed = plan.seed;
   const char* argv[] = {"QUELMORD", "START.QMX"};
-  if (run.loadedAtStart) detail::writeStartingGame(seed, "START.QMX");
+  if (plan.loadAtStart) detail::writeStartingGame(seed, "START.QMX");
 
   resetProgramState();
   pc::HeadlessOptions options;
@@ -292,16 +344,13 @@ inline Run playHere(uint32_t seed, const Limits& limits) {
   detail::Machine* machine = owned.get();
   pc::installBackend(std::move(owned));
   machine->pushKeys("{Enter}");  // the title box
-  if (!run.loadedAtStart) machine->pushKeys(detail::setupKeys(run.setup));
+  if (!plan.loadAtStart) machine->pushKeys(detail::setupKeys(plan.setup));
 
   detail::KeyDraw draw(seed);
   machine->setKeySource([&]() -> uint16_t {
-    if (detail::gameIsUp()) {
-      std::string why;
-      if (!checkGameInvariants(&why)) throw detail::Stop{Outcome::broken, why};
-    }
+    detail::checkGame();
     if (run.keys >= limits.keys) throw detail::Stop{Outcome::keysSpent, ""};
-    const uint16_t key = draw.next();
+    const uint16_t key = draw.next(detail::quitAsked(*machine));
     ++run.keys;
     run.lastKeys.push_back(key);
     if (run.lastKeys.size() > 40) run.lastKeys.pop_front();
@@ -310,7 +359,7 @@ inline Run playHere(uint32_t seed, const Limits& limits) {
   });
 
   try {
-    gameMain(run.loadedAtStart ? 2 : 1, argv);
+    gameMain(plan.loadAtStart ? 2 : 1, argv);
   } catch (const pc::ProgramExit& exit) {
     run.outcome = exit.status == 0 ? Outcome::exited : Outcome::fatal;
     run.detail = machine->stderrText();
@@ -329,14 +378,14 @@ inline Run playHere(uint32_t seed, const Limits& limits) {
 }
 
 // One run in a directory of its own under `base`.
-inline Run playOnce(const std::filesystem::path& base, uint32_t seed, const Limits& limits) {
+inline Run playOnce(const std::filesystem::path& base, const Plan& plan, const Limits& limits) {
   namespace fs = std::filesystem;
   const fs::path home = fs::current_path();
-  const fs::path dir = base / ("run-" + std::to_string(seed));
+  const fs::path dir = base / ("run-" + std::to_string(plan.seed));
   fs::remove_all(dir);
   fs::create_directories(dir);
   fs::current_path(dir);
-  Run run = playHere(seed, limits);
+  Run run = playHere(plan, limits);
   fs::current_path(home);
   fs::remove_all(dir);
   return run;

@@ -21,13 +21,6 @@ int wholeSqrt(int value) {
   return n;
 }
 
-template <typename Record>
-Record* newRecord() {
-  Record* record = new (std::nothrow) Record{};
-  if (record == nullptr) Werror(kTagEMbegin);
-  return record;
-}
-
 }  // namespace
 
 int16_t TravelTime(int from, int to) {
@@ -106,7 +99,7 @@ void EMbegin() {
   EMhomes(homes);
 
   for (int i = 0; i < systemCount; ++i) {
-    StarSystem* system = newRecord<StarSystem>();
+    StarSystem* system = newRecord<StarSystem>(kTagEMbegin);
     system->index = static_cast<int16_t>(i);
     std::memcpy(system->name, names[i], kNameSize);
     system->x = cells[i].row;
@@ -131,14 +124,14 @@ void EMbegin() {
   }
 
   for (int k = 0; k < blackHoleCount; ++k) {
-    BlackHole* hole = newRecord<BlackHole>();
+    BlackHole* hole = newRecord<BlackHole>(kTagEMbegin);
     hole->x = cells[systemCount + k].row;
     hole->y = cells[systemCount + k].column;
     blackHoles[k] = hole;
   }
 
   for (int i = 0; i <= playerCount; ++i) {
-    Player* player = newRecord<Player>();
+    Player* player = newRecord<Player>(kTagEMbegin);
     player->index = static_cast<int16_t>(i);
     player->alive = 1;
     player->isHuman = (i >= 1 && i <= humanCount) ? 1 : 0;

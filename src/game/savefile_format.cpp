@@ -128,9 +128,7 @@ DecodeResult refuse(DecodeResult result, std::string* why, const char* reason) {
 
 template <typename Record>
 Record* copyRecord(const Record& record) {
-  Record* copy = new (std::nothrow) Record(record);
-  if (copy == nullptr) Werror(kTagEFload);
-  return copy;
+  return newRecord<Record>(kTagEFload, record);
 }
 
 DecodeResult decodeRecords(const uint8_t* data, std::size_t size, SavedGame* game,

@@ -54,12 +54,6 @@ void* allocateRecord(std::size_t size) noexcept {
   return ::operator new(size, std::nothrow);
 }
 
-void* allocateRecordOrThrow(std::size_t size) {
-  void* record = allocateRecord(size);
-  if (record == nullptr) throw std::bad_alloc();
-  return record;
-}
-
 void failAllocationsAfter(int n) { recordsBeforeFailure = n; }
 
 int16_t clamp16(long value) {
@@ -80,8 +74,7 @@ void FleetAppend(Fleet* fleet) {
 }
 
 Fleet* FleetAdd() {
-  Fleet* fleet = new (std::nothrow) Fleet{};
-  if (fleet == nullptr) Werror(kTagFleetAdd);
+  Fleet* fleet = newRecord<Fleet>(kTagFleetAdd);
   FleetAppend(fleet);
   return fleet;
 }

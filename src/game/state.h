@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <new>
 
+#include "window/video.h"
+
 namespace qmx {
 
 constexpr int kMaxSystems = 32;
@@ -26,12 +28,10 @@ constexpr int kMapCols = 19;          // y: 0..18
 // a garrison past 32767 sticks at the top instead of wrapping negative.
 int16_t clamp16(long value);
 
-// Every game record (system, black hole, player, fleet) is allocated here,
-// whoever creates it, so that a test can make memory run out at a chosen
-// record. Null when memory runs out.
+// Memory for a game record (system, black hole, player, fleet), whoever
+// creates it, so that a test can make memory run out at a chosen record.
+// Null when memory runs out. Records are released with plain delete.
 void* allocateRecord(std::size_t size) noexcept;
-// The same for `new Record`, which throws std::bad_alloc instead.
-void* allocateRecordOrThrow(std::size_t size);
 // Test hook: the next n game records are allocated, every later one fails as
 // if memory had run out; a negative n (the start value) never fails.
 void failAllocationsAfter(int n);
@@ -50,16 +50,12 @@ struct StarSystem {
   int16_t deployCount;
   int16_t travelTime[kMaxSystems];
 
-  static void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return allocateRecord(size); }
-  static void* operator new(std::size_t size) { return allocateRecordOrThrow(size); }
 };
 
 struct BlackHole {
   int16_t x;
   int16_t y;
 
-  static void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return allocateRecord(size); }
-  static void* operator new(std::size_t size) { return allocateRecordOrThrow(size); }
 };
 
 struct SystemIntel {
@@ -87,8 +83,6 @@ struct Player {
   int16_t baseReviewTimer;
   SystemIntel intel[kMaxSystems];
 
-  static void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return allocateRecord(size); }
-  static void* operator new(std::size_t size) { return allocateRecordOrThrow(size); }
 };
 
 struct Fleet {
@@ -104,8 +98,6 @@ struct Fleet {
   Fleet* next;
   Fleet* prev;
 
-  static void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return allocateRecord(size); }
-  static void* operator new(std::size_t size) { return allocateRecordOrThrow(size); }
 };
 
 // Sizes of the records in the saved-game file.
@@ -166,6 +158,15 @@ constexpr const char* kTagESnew = "ESnew";
 constexpr const char* kTagEFsystem = "EFsystem";
 constexpr const char* kTagMEmakemenu = "MEmakemenu";
 constexpr const char* kTagMEpopup = "MEpopup";
+
+// A zero-filled copy of `value` in a new record; out of memory ends the
+// program through Werror with the tag of the routine that failed.
+template <typename Record>
+Record* newRecord(const char* tag, const Record& value = Record{}) {
+  void* memory = allocateRecord(sizeof(Record));
+  if (memory == nullptr) Werror(tag);
+  return new (memory) Record(value);
+}
 
 // Back to the state of program start: every table empty (black holes
 // included), the fleet list empty, every global 0, playerNames as shipped.

@@ -1,5 +1,8 @@
 // Whole games played to their end from the setup dialog: every event on
 // the screen with its tone, the players going out, the winner.
+#include <gtest/gtest.h>
+
+#include <functional>
 #include <string>
 
 #include "scenarios/harness.h"
@@ -24,10 +27,9 @@ bool shows(const scenario::ScenarioMachine::Wait& wait, const char* text) {
 // revolt shows its box after its tone, each player who goes out and the
 // winner are announced after the fanfare, and the program ends.
 TEST(Endings, ComputersPlayToTheEndShowingEveryEvent) {
-  const int setupWaits = 7;  // the title box and six questions
-  const Outcome run = play({.keys = "{Enter}{Enter}{Enter}{Enter}{Enter}0{Enter}3{Enter}",
-                            .clock = 16,
-                            .onWait = pressEachTime("{Enter}")});
+  const std::string setup = "{Enter}{Enter}{Enter}{Enter}{Enter}0{Enter}3{Enter}";
+  const size_t setupWaits = 9;  // one for each key of the setup
+  const Outcome run = play({.keys = setup, .clock = 16, .onWait = pressEachTime("{Enter}")});
   ASSERT_EQ(run.status, 0) << run.stopMessage;
   EXPECT_TRUE(run.screenBlank());
   EXPECT_TRUE(run.vectorsRestored());
@@ -39,7 +41,7 @@ TEST(Endings, ComputersPlayToTheEndShowingEveryEvent) {
   const auto& tones = run.machine->tones();
   for (size_t i = setupWaits; i < run.waits().size(); ++i) {
     const auto& wait = run.waits()[i];
-    SCOPED_TRACE(wait.screen);
+    SCOPED_TRACE("wait " + std::to_string(i) + ":\n" + wait.screen);
     ASSERT_GT(wait.tonesBefore, 0u);
     const pc::Tone last = tones[wait.tonesBefore - 1];
     const bool fanfareEnded = last.hz == 1000 && last.ms == 1;

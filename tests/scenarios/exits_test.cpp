@@ -1,7 +1,10 @@
 // Every way out of the program: Alt-X in the dialogs, Ctrl-C, a fatal
 // error, and the OS shell with a command interpreter that runs or not.
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "scenarios/harness.h"
 
@@ -12,10 +15,6 @@ using scenario::kToFirstMenu;
 using scenario::Outcome;
 using scenario::play;
 
-bool atMenu(const Outcome& run) {
-  return run.stoppedAtKeyWait() && run.line(23).find("Turn  Inspect  Recon") != std::string::npos;
-}
-
 // Keys that bring the program to a dialog that waits for a key.
 struct Dialog {
   const char* what;
@@ -23,17 +22,18 @@ struct Dialog {
 };
 
 const Dialog kDialogs[] = {
-    {"title box", ""},
-    {"yes/no question", "{Enter}"},
-    {"input field", "{Enter}{Enter}"},
-    {"menu bar", kToFirstMenu},
-    {"map picker", kToFirstMenu + "r"},
+    {"title box", ""},          {"yes/no question", "{Enter}"},     {"input field", "{Enter}{Enter}"},
+    {"menu bar", kToFirstMenu}, {"map picker", kToFirstMenu + "r"},
 };
 
-TEST(Exits, AltXAnsweredYesEndsTheProgramCleanly) {
-  for (const Dialog& dialog : kDialogs) {
-    SCOPED_TRACE(dialog.what);
-    const Outcome run = play({.keys = dialog.keys + "{Alt-X}{Enter}"});
+// Alt-X in every dialog, and Quit Game of the System menu, answered YES.
+TEST(Exits, QuitAnsweredYesEndsTheProgramCleanly) {
+  std::vector<Dialog> quits;
+  for (const Dialog& dialog : kDialogs) quits.push_back({dialog.what, dialog.keys + "{Alt-X}"});
+  quits.push_back({"Quit Game", kToFirstMenu + "sq"});
+  for (const Dialog& quit : quits) {
+    SCOPED_TRACE(quit.what);
+    const Outcome run = play({.keys = quit.keys + "{Enter}"});
     EXPECT_EQ(run.status, 0) << run.stopMessage;
     const auto& question = run.waits().back().screen;
     EXPECT_NE(question.find("Quit─Game"), std::string::npos) << question;
@@ -50,15 +50,17 @@ TEST(Exits, AltXAnsweredNoGoesBackToTheDialog) {
   struct Case {
     Dialog dialog;
     std::string keysAfter;
+    int buzzes;
     std::function<void(const Outcome&)> check;
   };
   const Case cases[] = {
-      {kDialogs[0], "",
+      {kDialogs[0], "", 0,
        [](const Outcome& run) { EXPECT_NE(run.line(23).find("hidden player movement"), std::string::npos); }},
-      {kDialogs[1], "y{Enter}" + scenario::repeat("{Enter}", 7), [](const Outcome&) { EXPECT_EQ(fogOfWar, 1); }},
-      {kDialogs[2], "12{Enter}" + scenario::repeat("{Enter}", 6), [](const Outcome&) { EXPECT_EQ(systemCount, 12); }},
-      {kDialogs[3], "", [](const Outcome& run) { EXPECT_TRUE(atMenu(run)); }},
-      {kDialogs[4], "",
+      {kDialogs[1], "y{Enter}" + scenario::repeat("{Enter}", 7), 0, [](const Outcome&) { EXPECT_EQ(fogOfWar, 1); }},
+      {kDialogs[2], "12{Enter}" + scenario::repeat("{Enter}", 6), 0,
+       [](const Outcome&) { EXPECT_EQ(systemCount, 12); }},
+      {kDialogs[3], "", 0, [](const Outcome& run) { EXPECT_TRUE(run.atMenu()); }},
+      {kDialogs[4], "", 1,
        [](const Outcome& run) {
          EXPECT_NE(run.line(23).find("Select system that will launch reconnaissance ship"), std::string::npos);
        }},
@@ -69,7 +71,7 @@ TEST(Exits, AltXAnsweredNoGoesBackToTheDialog) {
     ASSERT_TRUE(run.stoppedAtKeyWait()) << "ended with status " << run.status;
     EXPECT_EQ(run.machine->scriptLeft(), 0u);
     EXPECT_GE(run.findWait("Are you sure? NO"), 0);
-    EXPECT_EQ(run.countTones(100, 100), c.dialog.keys.ends_with("r") ? 1 : 0);
+    EXPECT_EQ(run.countTones(100, 100), c.buzzes);
     c.check(run);
   }
 }
@@ -79,7 +81,7 @@ TEST(Exits, AltXAnsweredNoGoesBackToTheDialog) {
 TEST(Exits, CtrlCEndsTheProgramAtTheNextPlayerTurn) {
   const std::string keys = kToFirstMenu + "{Ctrl-C}b{Enter}";
   const Outcome during = play({.keys = keys});
-  EXPECT_TRUE(atMenu(during)) << "ended with status " << during.status;
+  EXPECT_TRUE(during.atMenu()) << "ended with status " << during.status;
   EXPECT_EQ(breakPressed, 1);
 
   const Outcome run = play({.keys = keys + "t"});
@@ -95,7 +97,7 @@ TEST(Exits, CtrlCEndsTheProgramAtTheNextPlayerTurn) {
 // restored), then names the routine. The last picture stays on the display.
 TEST(Exits, OutOfMemoryIsFatalWithTheTagOfTheRoutine) {
   scenario::TempDir dir;
-  ASSERT_TRUE(atMenu(play({.keys = kToFirstMenu + "ss{Enter}{Enter}"})));
+  ASSERT_TRUE(play({.keys = kToFirstMenu + "ss{Enter}{Enter}"}).atMenu());
   const int recordsOfTheGame = 3 + 8 + 4;  // players, systems, black holes
   const std::string recon = "r{Enter}" + scenario::markerToFirstNeutral() + "{Enter}";
   struct Case {
@@ -124,7 +126,7 @@ TEST(Exits, OutOfMemoryIsFatalWithTheTagOfTheRoutine) {
 
 TEST(Exits, OsShellRunsComspecAndTheScreenComesBack) {
   const Outcome run = play({.keys = kToFirstMenu + "so", .environment = {{"COMSPEC", "C:\\TOOLS\\CMD.EXE"}}});
-  ASSERT_TRUE(atMenu(run)) << run.stopMessage;
+  ASSERT_TRUE(run.atMenu()) << run.stopMessage;
   ASSERT_EQ(run.machine->programsRun().size(), 1u);
   EXPECT_EQ(run.machine->programsRun()[0], "C:\\TOOLS\\CMD.EXE");
   EXPECT_EQ(run.machine->stdoutText(), "Type EXIT to return to QUELMORDANIX ...");
@@ -133,9 +135,8 @@ TEST(Exits, OsShellRunsComspecAndTheScreenComesBack) {
 }
 
 TEST(Exits, OsShellThatCannotStartIsFatal) {
-  const Outcome run = play({.keys = kToFirstMenu + "so", .before = [](scenario::ScenarioMachine& machine) {
-                              machine.setProgramResult(-1);
-                            }});
+  const Outcome run = play({.keys = kToFirstMenu + "so",
+                            .before = [](scenario::ScenarioMachine& machine) { machine.setProgramResult(-1); }});
   EXPECT_EQ(run.status, 1) << run.stopMessage;
   EXPECT_EQ(run.machine->stderrText(), "ERROR: EFsystem\n");
   EXPECT_TRUE(run.machine->shutDownAtStderr);

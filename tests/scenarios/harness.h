@@ -12,19 +12,18 @@
 // more keys whenever the script runs out.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <unistd.h>
 
-#include <cstdlib>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
-#include <utility>
+#include <system_error>
 #include <vector>
 
 #include "game/program.h"
@@ -85,7 +84,7 @@ class ScenarioMachine : public pc::HeadlessBackend {
 struct Scenario {
   std::string keys;
   std::vector<std::string> args = {};  // after the program's name
-  long clock = 1;                 // seconds; the random seed is taken from it
+  long clock = 1;                      // seconds; the random seed is taken from it
   std::map<std::string, std::string> environment = {{"COMSPEC", "/bin/sh"}};
   // Runs on the installed machine just before the program starts.
   std::function<void(ScenarioMachine&)> before = {};
@@ -99,6 +98,8 @@ struct Outcome {
   std::string stopMessage;             // what the machine said when it stopped
 
   bool stoppedAtKeyWait() const { return status == -1; }
+  // Stopped where a human chooses his next command from the menu bar.
+  bool atMenu() const { return stoppedAtKeyWait() && line(23).find("Turn  Inspect  Recon") != std::string::npos; }
   std::vector<std::string> lines() const { return machine->screenLines(); }
   std::string line(int row) const { return machine->screenLines()[row]; }
   const std::vector<ScenarioMachine::Wait>& waits() const { return machine->waits; }
@@ -222,8 +223,8 @@ inline std::vector<uint8_t> readFile(const std::filesystem::path& path) {
 }
 
 inline void writeFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 }  // namespace qmx::scenario

@@ -1,5 +1,7 @@
 // A human player's orders, given through the menu bar and the map picker,
 // as they reach the game state: fleets, garrisons, deployments and the base.
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,8 +18,8 @@ using scenario::play;
 // Where things stand at the first menu of the default game.
 struct FirstTurn {
   int home = -1;
-  int target = -1;  // the first neutral system
-  int garrison = 0;  // of the home system
+  int target = -1;       // the first neutral system
+  int garrison = 0;      // of the home system
   std::string toTarget;  // marker keys from home to target
   std::string toHome;
 };
@@ -102,8 +104,7 @@ TEST(Orders, ReconDeployCancelAttackAndARefusedBase) {
     SCOPED_TRACE(step.what);
     keys += step.keys;
     const Outcome run = play({.keys = keys});
-    ASSERT_TRUE(run.stoppedAtKeyWait());
-    ASSERT_NE(run.line(23).find("Turn  Inspect  Recon"), std::string::npos) << run.stopMessage;
+    ASSERT_TRUE(run.atMenu()) << run.stopMessage;
     step.check(run);
   }
 }
@@ -123,8 +124,8 @@ TEST(Orders, BaseMovesToAConqueredSystemAndPicksStartThere) {
     moved = true;
     return "{Enter}b" + turn.toTarget + "{Enter}r{Enter}" + turn.toHome + "{Enter}";
   };
-  const Outcome run = play({.keys = scenario::kToFirstMenu + "a{Enter}40{Enter}" + turn.toTarget + "{Enter}t",
-                            .onWait = playOn});
+  const Outcome run =
+      play({.keys = scenario::kToFirstMenu + "a{Enter}40{Enter}" + turn.toTarget + "{Enter}t", .onWait = playOn});
   ASSERT_TRUE(moved) << "the attack did not take the target";
   ASSERT_TRUE(run.stoppedAtKeyWait());
   EXPECT_EQ(players[1]->baseSystem, turn.target);

@@ -1,5 +1,7 @@
 // Saving and loading through the System menu and the command line, in a
 // directory of the test's own: whole files, refused files, failing drives.
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -34,10 +36,6 @@ size_t filesIn(const std::filesystem::path& dir) {
   return n;
 }
 
-bool atMenu(const Outcome& run) {
-  return run.stoppedAtKeyWait() && run.line(23).find("Turn  Inspect  Recon") != std::string::npos;
-}
-
 // Saved with one fleet in flight, a second fleet sent, then the save loaded
 // back: the game is the saved one again, byte for byte, fleets in order.
 TEST(Saves, LoadDuringPlayBringsBackTheSavedGame) {
@@ -45,7 +43,7 @@ TEST(Saves, LoadDuringPlayBringsBackTheSavedGame) {
   const std::string attack = attackKeys();
   const std::string recon = "r{Enter}" + scenario::markerToFirstNeutral() + "{Enter}";
   const Outcome run = play({.keys = scenario::kToFirstMenu + attack + kSave + recon + kLoad});
-  ASSERT_TRUE(atMenu(run)) << run.stopMessage;
+  ASSERT_TRUE(run.atMenu()) << run.stopMessage;
   EXPECT_GE(run.findWait("Do you want to save QUELMORD.QMX? YES"), 0);
   EXPECT_GE(run.findWait("Do you want to load QUELMORD.QMX? YES"), 0);
   ASSERT_EQ(filesIn(dir.path()), 1u);
@@ -62,7 +60,7 @@ TEST(Saves, LoadDuringPlayBringsBackTheSavedGame) {
 TEST(Saves, CommandLineNameLoadsNameDotQmx) {
   TempDir dir;
   const Outcome saving = play({.keys = scenario::kToFirstMenu + "t{Enter}ss" + "game{Enter}{Enter}"});
-  ASSERT_TRUE(atMenu(saving)) << saving.stopMessage;
+  ASSERT_TRUE(saving.atMenu()) << saving.stopMessage;
   ASSERT_TRUE(std::filesystem::exists("GAME.QMX"));
   ASSERT_EQ(gameTurn, 2);
   std::vector<std::string> names;
@@ -85,7 +83,7 @@ TEST(Saves, DamagedFilesAreRefusedAndTheRunningGameStays) {
   TempDir dir;
   const std::string attack = attackKeys();
   const std::string toLoad = scenario::kToFirstMenu + attack;
-  ASSERT_TRUE(atMenu(play({.keys = toLoad + kSave})));
+  ASSERT_TRUE(play({.keys = toLoad + kSave}).atMenu());
   const std::vector<uint8_t> running = encodeGame();
   const std::vector<uint8_t> good = readFile("QUELMORD.QMX");
   const size_t fleetAt = 42 + 3 * kPlayerBytes + 8 * kStarSystemBytes;
@@ -105,7 +103,7 @@ TEST(Saves, DamagedFilesAreRefusedAndTheRunningGameStays) {
     SCOPED_TRACE(c.what);
     scenario::writeFile("BAD.QMX", c.bytes);
     const Outcome run = play({.keys = toLoad + "slbad{Enter}{Enter}{Enter}"});
-    ASSERT_TRUE(atMenu(run)) << run.stopMessage;
+    ASSERT_TRUE(run.atMenu()) << run.stopMessage;
     EXPECT_GE(run.findWait("BAD.QMX is not a game file"), 0);
     EXPECT_EQ(encodeGame(), running);
   }
@@ -116,9 +114,10 @@ TEST(Saves, DamagedFilesAreRefusedAndTheRunningGameStays) {
 // the box again.
 TEST(Saves, SavingToDriveAShowsTheCriticalErrorBox) {
   TempDir dir;
-  const std::string toDriveA = "ssa:\\saves\\war{Enter}{Enter}{Enter}";
+  // Alt-X does not offer to quit in this box: it is just a key.
+  const std::string toDriveA = "ssa:\\saves\\war{Enter}{Enter}{Alt-X}";
   const Outcome run = play({.keys = scenario::kToFirstMenu + toDriveA + kSave + "{Enter}"});
-  ASSERT_TRUE(atMenu(run)) << run.stopMessage;
+  ASSERT_TRUE(run.atMenu()) << run.stopMessage;
   const int box = run.findWait("Error─on─Drive─A");
   ASSERT_GE(box, 0);
   EXPECT_NE(run.waits()[box].screen.find(" Drive not ready "), std::string::npos) << run.waits()[box].screen;
@@ -129,6 +128,7 @@ TEST(Saves, SavingToDriveAShowsTheCriticalErrorBox) {
   ASSERT_GT(again, box);
   EXPECT_GT(run.findWait("Error─on─Drive─A", again), again);
   EXPECT_EQ(run.countWaits("Cannot save"), 0);
+  EXPECT_EQ(run.countWaits("Are you sure?"), 0);
   EXPECT_EQ(run.countTones(100, 100), 2);
   EXPECT_STREQ(saveName, "A:\\SAVES\\WAR.QMX");
   EXPECT_EQ(filesIn(dir.path()), 0u);
@@ -140,11 +140,11 @@ TEST(Saves, AWriteFaultKeepsThePreviousSave) {
   TempDir dir;
   const std::vector<uint8_t> previous = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
   scenario::writeFile("QUELMORD.QMX", previous);
-  const Outcome run = play({.keys = scenario::kToFirstMenu + kSave + "{Enter}",
-                            .before = [](scenario::ScenarioMachine& machine) {
-                              machine.injectFault(pc::Backend::FileOp::Write, pc::kDosWriteFault);
-                            }});
-  ASSERT_TRUE(atMenu(run)) << run.stopMessage;
+  const Outcome run =
+      play({.keys = scenario::kToFirstMenu + kSave + "{Enter}", .before = [](scenario::ScenarioMachine& machine) {
+              machine.injectFault(pc::Backend::FileOp::Write, pc::kDosWriteFault);
+            }});
+  ASSERT_TRUE(run.atMenu()) << run.stopMessage;
   EXPECT_GE(run.findWait(" Write fault "), 0);
   EXPECT_EQ(run.countWaits("Cannot save"), 0);
   EXPECT_EQ(readFile("QUELMORD.QMX"), previous);

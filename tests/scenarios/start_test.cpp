@@ -1,5 +1,7 @@
 // From the title box through the setup dialog, or a game named on the
 // command line, to the first player turn.
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -9,8 +11,8 @@
 namespace qmx {
 namespace {
 
-using scenario::play;
 using scenario::Outcome;
+using scenario::play;
 
 TEST(Start, EnterEverywhereGivesTheDefaultGame) {
   const Outcome run = play({.keys = scenario::kToFirstMenu});
