@@ -65,7 +65,7 @@ class ReportsTest : public ScreensTest {
 TEST_F(ReportsTest, InspectPopup) {
   startGame(1);
   runUntilWait([] { ECinspect(); });
-  EXPECT_TRUE(matchesGolden(*machine, "reports_inspect_popup"));
+  EXPECT_TRUE(matchesGolden(*machine, "reports_popup"));
 }
 
 TEST_F(ReportsTest, InspectRemembersTheLastReportAndForgetsAfterEsc) {
