@@ -1,10 +1,13 @@
 // qmx-bench-games: the saved games and the key steps of the terminal
-// benchmarks (bench/terminal_bench.py), and what each step changes on the
+// benchmarks (bench/measure.py), and what each step changes on the
 // screen when the same keys are played on the headless machine.
 //
 //   qmx-bench-games write DIR   writes DIR/REFRESH.QMX and DIR/FANFARE.QMX
 //   qmx-bench-games cells DIR   one line per step of the REFRESH.QMX session:
 //                               name <TAB> key <TAB> cells changed <TAB> minimum bytes
+//   qmx-bench-games peak FOG    plays a whole game of 6 computer players on 32
+//                               systems with 8 black holes, and prints the peak
+//                               resident memory of the process in KiB
 //
 // REFRESH.QMX is a 6-player game on 32 systems with fog of war, player 1 at
 // the keyboard. FANFARE.QMX is a 2-player game whose computer player holds
@@ -13,6 +16,7 @@
 // changed, what any terminal must be sent however it is addressed.
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -135,7 +139,7 @@ int printCells(const std::filesystem::path& dir) {
     shown[2 * cell + 1] = 7;
   }
   size_t step = 0;
-  const std::vector<uint16_t> quit = {keyOf("{Alt-X}"), keyOf("y")};
+  const std::vector<uint16_t> quit = {keyOf("{Alt-X}"), keyOf("y"), keyOf("{Enter}")};
   size_t quitKey = 0;
   machine->setKeySource([&]() -> uint16_t {
     if (step < std::size(kSteps)) {
@@ -157,11 +161,39 @@ int printCells(const std::filesystem::path& dir) {
   return step == std::size(kSteps) ? 0 : 1;
 }
 
+// The peak resident memory as the kernel counts it for this program image
+// alone (VmHWM), unlike getrusage, which would count the pages of whatever
+// started it.
+long peakResidentKiB() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return -1;
+}
+
+int playWholeGame(int fog) {
+  qmx::pc::HeadlessBackend* machine = qmx::pc::installHeadless();
+  qmx::selfplay::Settings settings;
+  settings.seed = 1;
+  settings.fog = fog;
+  settings.systems = 32;
+  settings.holes = 8;
+  settings.computers = 6;
+  qmx::selfplay::startGame(*machine, settings);
+  for (int turn = 0; turn < 32767 && qmx::selfplay::playGameTurn(*machine) != 2; ++turn) {
+  }
+  std::printf("%ld\n", peakResidentKiB());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "peak") == 0) return playWholeGame(std::atoi(argv[2]) != 0);
   if (argc != 3 || (std::strcmp(argv[1], "write") != 0 && std::strcmp(argv[1], "cells") != 0)) {
-    std::fprintf(stderr, "usage: qmx-bench-games write|cells DIR\n");
+    std::fprintf(stderr, "usage: qmx-bench-games write|cells DIR, or qmx-bench-games peak FOG\n");
     return 2;
   }
   const std::filesystem::path dir = std::filesystem::absolute(argv[2]);

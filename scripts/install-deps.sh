@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when missing.
 set -euo pipefail
-packages=(g++ cmake ninja-build libgtest-dev libgmock-dev libncurses-dev tmux locales python3 faketime)
+packages=(g++ cmake ninja-build libgtest-dev libgmock-dev libncurses-dev tmux locales python3 faketime
+  clang-14 libclang-rt-14-dev valgrind libbenchmark-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

@@ -103,12 +103,19 @@ class KeyDraw {
     add(1, {"{Alt-X}n{Enter}", "{Alt-X}n{Alt-X}{Enter}", "{F1}", "Q", "q"});
   }
 
+  // The keys of a headless key script.
+  static std::vector<uint16_t> keysOf(const char* script) {
+    pc::HeadlessBackend scratch;
+    scratch.pushKeys(script);
+    std::vector<uint16_t> keys;
+    while (scratch.scriptLeft() > 0) keys.push_back(scratch.readKey());
+    return keys;
+  }
+
   // The next key. Nine times in ten the quit question, when it is on the
   // screen, is answered NO, so that games last.
   uint16_t next(bool quitAsked) {
-    if (queued_.empty() && quitAsked && below(10) != 0) {
-      queued_.insert(queued_.end(), {static_cast<uint16_t>(0x316E), static_cast<uint16_t>(0x1C0D)});
-    }
+    if (queued_.empty() && quitAsked && below(10) != 0) queued_.insert(queued_.end(), no_.begin(), no_.end());
     if (queued_.empty()) draw();
     const uint16_t key = queued_.front();
     queued_.pop_front();
@@ -123,13 +130,7 @@ class KeyDraw {
 
   void add(int weight, std::initializer_list<const char*> names) {
     Group group{weight, {}};
-    for (const char* name : names) {
-      pc::HeadlessBackend scratch;
-      scratch.pushKeys(name);
-      std::vector<uint16_t> keys;
-      while (scratch.scriptLeft() > 0) keys.push_back(scratch.readKey());
-      group.choices.push_back(keys);
-    }
+    for (const char* name : names) group.choices.push_back(keysOf(name));
     total_ += weight;
     groups_.push_back(group);
   }
@@ -149,6 +150,8 @@ class KeyDraw {
       return;
     }
     if (roll == total_) {
+      // (scan, character) pairs with no character code that the game has no
+      // use for: the keyboard gives them all the same.
       static constexpr uint16_t kNoCode[] = {0x0000, 0x4C00, 0x8500, 0x8600, 0xFF00, 0x0100, 0x0E00, 0x3A00};
       queued_.push_back(kNoCode[below(std::size(kNoCode))]);
       return;
@@ -165,6 +168,7 @@ class KeyDraw {
   }
 
   std::mt19937 random_;
+  const std::vector<uint16_t> no_ = keysOf("n{Enter}");
   std::vector<Group> groups_;
   int total_ = 0;
   std::deque<uint16_t> queued_;

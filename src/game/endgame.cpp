@@ -36,14 +36,14 @@ int16_t EMcheckend() {
       lastSurvivor = i;
       continue;
     }
-    snprintf(endgameText, sizeof endgameText, "Sorry, %s, you are out of the game! ", p.name);
+    snprintf(endgameText, sizeof endgameText, "Sorry, %.8s, you are out of the game! ", p.name);
     announce();
     p.alive = 0;
   }
 
   if (survivors == 1) {
     const Player& winner = *players[lastSurvivor];
-    snprintf(endgameText, sizeof endgameText, "Congratulations, %s, you win!  ", winner.name);
+    snprintf(endgameText, sizeof endgameText, "Congratulations, %.8s, you win!  ", winner.name);
     announce();
     return winner.isHuman == 0 ? 2 : 0;
   }

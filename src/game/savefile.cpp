@@ -93,6 +93,9 @@ int16_t EFload(const char* name) {
     Werror(kTagEFload);
   }
   pc::dosClose(handle);
+  // A read that failed is told below; the box it may have raised must not
+  // silence the next failure, such as a save that then goes wrong.
+  if (reading != Reading::wholeFile) diskErrorSeen = 0;
   if (reading == Reading::notGameFile) {
     tell("%s is not a game file", name);
     return 0;

@@ -34,7 +34,7 @@ bool currentPlayerIsAPlayer() { return currentPlayer >= 1 && currentPlayer <= pl
 // or the game. The player record is looked up anew each time, since Load
 // Game replaces every record.
 int16_t humanOrders() {
-  snprintf(turnMessage, sizeof turnMessage, "%s, press a key to go ahead ...",
+  snprintf(turnMessage, sizeof turnMessage, "%.8s, press a key to go ahead ...",
            players[currentPlayer]->name);
   ESmessage(turnMessage, 2000, 1);
   int16_t result = kStayInMenu;
@@ -50,7 +50,7 @@ int16_t humanOrders() {
 // The map is not redrawn for a computer player: it keeps showing Neutral's
 // view from the end of the previous player turn.
 void computerOrders() {
-  snprintf(turnMessage, sizeof turnMessage, "%s is thinking ...", players[currentPlayer]->name);
+  snprintf(turnMessage, sizeof turnMessage, "%.8s is thinking ...", players[currentPlayer]->name);
   ESmessage(turnMessage, 2000, 0);
   EMintel(currentPlayer);
   ComputerTurn();

@@ -26,6 +26,16 @@ void freeScreen(int vs) {
   vscreens[vs] = nullptr;
 }
 
+// The virtual screen a window shows, or null for an index outside the table,
+// a free slot, or a window that shows none: VSclose leaves the window's
+// windowScreen entry behind, and it may name a screen of another window by
+// now.
+VSCREEN* screenOfWindow(int window) {
+  if (window < 0 || window >= kMaxWindows || !windows[window]) return nullptr;
+  VSCREEN* s = screenAt(windowScreen[window]);
+  return (s && s->window == window) ? s : nullptr;
+}
+
 int16_t to16(int value) { return static_cast<int16_t>(value); }
 
 }  // namespace
@@ -90,12 +100,12 @@ void VSclose(int vs) {
 int VSwindow(int vs) { return vscreens[vs]->window; }
 
 int VSrepaint(int window, const RECT* rect) {
+  const VSCREEN* s = screenOfWindow(window);
+  if (!s) return 0;
   int rows = 0, columns = 0;
   Winterior(window, &rows, &columns, nullptr);
   RECT r;
   if (!Wcliprect(rect, rows - 1, columns - 1, &r)) return 0;
-  const VSCREEN* s = screenAt(windowScreen[window]);
-  if (!s) return 0;
   for (int i = r.top; i <= r.bottom; ++i) {
     const int v = s->viewRow + i;
     if (v > s->lastRow) {
@@ -186,10 +196,9 @@ void VSgoto(int vs, int row, int column) {
 }
 
 void VSscroll(int window, int direction, int n) {
-  if (window < 0 || window >= kMaxWindows) return;
-  const int vs = windowScreen[window];
-  VSCREEN* s = screenAt(vs);
+  VSCREEN* s = screenOfWindow(window);
   if (!s) return;
+  const int vs = windowScreen[window];
   int rows = 0, columns = 0;
   Winterior(window, &rows, &columns, nullptr);
   const int lastShownRow = rows - 1, lastShownCol = columns - 1;  // R and C

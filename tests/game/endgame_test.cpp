@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,16 @@ TEST_F(EndgameTest, CheckTakesOutAndCongratulates) {
     EXPECT_EQ(machine->tones().size() % kFanfareTones, 0u);
     EXPECT_EQ(std::string(endgameText), c.text);
   }
+}
+
+TEST_F(EndgameTest, NameFillingItsFieldStopsAtEightCharacters) {
+  addPlayers(0, 2);
+  std::memset(players[1]->name, 'A', sizeof players[1]->name);
+  players[1]->score = 5;
+  players[2]->score = 4;
+  players[2]->alive = 0;
+  EMcheckend();
+  EXPECT_EQ(std::string(endgameText), "Congratulations, AAAAAAAA, you win!  ");
 }
 
 TEST_F(EndgameTest, FleetInFlightKeepsAPlayerIn) {

@@ -214,6 +214,7 @@ TEST_F(SaveFiles, ReadErrorKeepsOnlyAWholeGameReadBeforeIt) {
     EXPECT_EQ(machine->scriptLeft(), 0u) << c.failingRead;
     EXPECT_TRUE(onScreen(c.message)) << c.failingRead;
     EXPECT_EQ(buzzes(), 2) << c.failingRead;
+    EXPECT_EQ(diskErrorSeen, 0) << c.failingRead << ": the next failure is told again";
     const Bytes running = encodeGame();
     if (c.result == 0) {
       EXPECT_EQ(running, saved) << c.failingRead;

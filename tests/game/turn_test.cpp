@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "engine/fixture.h"
@@ -58,6 +59,14 @@ TEST_F(TurnTest, EveryLivingPlayerTakesOneTurnInSlotOrder) {
   }
   EXPECT_EQ(players[1]->score, systems[0]->garrison + 50 + inFlight);
   EXPECT_EQ(std::string(endgameText), "");
+}
+
+// A name that fills its whole field, as a damaged file could hold, is told
+// with its 8 characters and nothing after them.
+TEST_F(TurnTest, NameFillingItsFieldStopsAtEightCharacters) {
+  std::memset(players[3]->name, 'C', sizeof players[3]->name);
+  EMturn();
+  EXPECT_EQ(std::string(turnMessage), "CCCCCCCC is thinking ...");
 }
 
 TEST_F(TurnTest, BreakEndsTheProgramBeforeTheNextPlayerTurn) {

@@ -144,6 +144,28 @@ TEST_F(VScreenTest, CoveredScreenShowsItsChangesWhenUncovered) {
   VSclose(-1);
 }
 
+TEST_F(VScreenTest, ScrollIgnoresWindowsThatShowNoScreen) {
+  const RECT rect = {0, 0, 2, 9};
+  const int first = lettered(10, 30, rect);
+  const int firstWindow = VSwindow(first);
+  lettered(10, 30, rect);
+  VSclose(first);
+  // A bare window in the freed slot, and a screen in the freed screen slot:
+  // the bare window's old entry in windowScreen now names that screen.
+  const int bare = Wnew(nullptr);
+  ASSERT_EQ(bare, firstWindow);
+  const int reused = lettered(10, 30, rect);
+  ASSERT_EQ(reused, first);
+  ASSERT_NE(VSwindow(reused), bare);
+  VSscroll(bare, 1, 9999);
+  Wclose(bare);
+  VSscroll(bare, 1, 9999);  // a free slot
+  VSscroll(-1, 1, 1);
+  VSscroll(kMaxWindows, 1, 1);
+  EXPECT_EQ(vscreens[reused]->viewRow, 0);
+  EXPECT_EQ(shownBlock(0, 0, 4), "r0ab\n");
+}
+
 TEST_F(VScreenTest, FillClipsToTheScreenAndShowsPastEdgesAsBlanks) {
   const RECT rect = {0, 0, 3, 9};  // a window larger than its screen
   int vs = lettered(2, 6, rect);

@@ -1,0 +1,217 @@
+#!/usr/bin/env python3
+"""The figures of bench/run.sh, printed as one table.
+
+- Self-play speed: whole games of six computer players on 32 systems with 8
+  black holes, fog of war off and on, every screen drawn into the headless
+  page: game turns per second (selfplay_bench) and instructions per game turn
+  (callgrind on qmx-sim, the start-up counted apart and taken off).
+- The terminal program as a player runs it, through a pseudo-terminal
+  (TERM=xterm-256color, 80 x 25): the bytes sent for each key step next to the
+  minimum for the cells the step changed, the start-up time to the title box,
+  the CPU used while the game waits for a key and while the fanfare plays.
+- Peak resident memory of a whole game, headless and in the terminal.
+
+Usage: measure.py BUILD-DIR
+"""
+import fcntl
+import json
+import re
+import resource
+import os
+import pty
+import select
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import termios
+import time
+
+QUIET = 0.4   # seconds without output that end a step
+WAIT = 5.0    # the wait at the menu
+
+# Headless key names to the bytes an xterm sends.
+KEYS = {"{Enter}": b"\r", "{Right}": b"\x1b[C", "{Esc}": b"\x1b", "{Alt-X}": b"\x1bx"}
+
+
+def key_bytes(name):
+    return KEYS.get(name, name.encode())
+
+
+def clock_ticks(pid):
+    """User and system CPU of a process, in seconds."""
+    with open("/proc/%d/stat" % pid) as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def peak_rss_kib(pid):
+    with open("/proc/%d/status" % pid) as status:
+        for line in status:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1])
+    return 0
+
+
+class Game:
+    """quelmordanix on the slave side of a pty of 80 x 25."""
+
+    def __init__(self, program, directory, saved):
+        master, slave = pty.openpty()
+        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+        env = dict(os.environ, TERM="xterm-256color", LC_ALL="C.UTF-8", LANG="C.UTF-8")
+        env.pop("NO_COLOR", None)
+        self.started = time.monotonic()
+
+        def own_terminal():
+            os.setsid()
+            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+
+        self.process = subprocess.Popen([program, saved], cwd=directory, env=env, stdin=slave, stdout=slave,
+                                        stderr=slave, preexec_fn=own_terminal, close_fds=True)
+        os.close(slave)
+        self.master = master
+
+    def read_until_quiet(self, quiet=QUIET):
+        """Bytes read until the output rests; and the time of the last byte."""
+        count, last = 0, time.monotonic()
+        while True:
+            ready, _, _ = select.select([self.master], [], [], quiet)
+            if not ready:
+                return count, last
+            try:
+                data = os.read(self.master, 65536)
+            except OSError:
+                return count, last
+            if not data:
+                return count, last
+            count += len(data)
+            last = time.monotonic()
+
+    def step(self, key, quiet=QUIET):
+        """Sends a key; bytes of the answer, CPU seconds and wall seconds used."""
+        cpu = clock_ticks(self.process.pid)
+        sent = time.monotonic()
+        os.write(self.master, key_bytes(key))
+        count, last = self.read_until_quiet(quiet)
+        return count, clock_ticks(self.process.pid) - cpu, last - sent
+
+    def quit(self):
+        for key in ("{Alt-X}", "y", "{Enter}"):
+            os.write(self.master, key_bytes(key))
+            time.sleep(0.1)
+        try:
+            self.process.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+        os.close(self.master)
+
+
+GAME = ["--systems", "32", "--holes", "8", "--speed", "2", "--computers", "6"]
+SEEDS = (1, 2, 3)
+
+
+def selfplay_speed(build):
+    """Game turns per second of whole games, by fog of war setting."""
+    out = subprocess.run([os.path.join(build, "bench", "selfplay_bench"), "--benchmark_format=json"],
+                         check=True, capture_output=True, text=True).stdout
+    speeds = {}
+    for result in json.loads(out)["benchmarks"]:
+        fog = re.search(r"fog:(\d)", result["name"]).group(1)
+        speeds[fog] = result["turns/s"]
+    return speeds
+
+
+def instructions(sim, fog, seed, turns=None):
+    """Instructions of one qmx-sim game, and the game turns it played."""
+    command = ["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null", sim, "--seed", str(seed),
+               "--fog", str(fog)] + GAME + (["--turns", str(turns)] if turns is not None else [])
+    run = subprocess.run(command, check=True, capture_output=True, text=True)
+    collected = int(re.search(r"Collected : (\d+)", run.stderr).group(1))
+    return collected, json.loads(run.stdout)["turns_played"]
+
+
+def instructions_per_turn(sim, fog):
+    total, played = 0, 0
+    for seed in SEEDS:
+        whole, turns = instructions(sim, fog, seed)
+        start, _ = instructions(sim, fog, seed, turns=0)
+        total += whole - start
+        played += turns
+    return total / played
+
+
+def peak_rss_of_game(games):
+    """Peak resident memory of a whole game, fog of war on, in MiB."""
+    out = subprocess.run([games, "peak", "1"], check=True, capture_output=True, text=True).stdout
+    return int(out) / 1024
+
+
+def terminal(program, games, rows):
+    directory = tempfile.mkdtemp(prefix="qmx-bench-")
+    try:
+        subprocess.run([games, "write", directory], check=True)
+        steps = subprocess.run([games, "cells", directory], check=True, capture_output=True,
+                               text=True).stdout.splitlines()
+
+        game = Game(program, directory, "REFRESH.QMX")
+        first, last = game.read_until_quiet()
+        rows.append(("start-up to the title box", "%.0f ms" % ((last - game.started) * 1000), ""))
+        for number, line in enumerate(steps):
+            name, key, cells, minimum = line.split("\t")
+            count = first if number == 0 else game.step(key)[0]
+            target = "< 64 bytes" if name == "picker move" else ""
+            rows.append(("bytes sent: " + name, "%d (minimum %s for %s cells)" % (count, minimum, cells), target))
+        cpu = clock_ticks(game.process.pid)
+        time.sleep(WAIT)
+        waited = clock_ticks(game.process.pid) - cpu
+        rows.append(("CPU while waiting %.0f s for a key at the menu" % WAIT, "%.2f %% of a core" % (100 * waited / WAIT),
+                     "< 1 %"))
+        rows.append(("peak resident memory, terminal program", "%.1f MiB" % (peak_rss_kib(game.process.pid) / 1024),
+                     "< 8 MiB"))
+        game.quit()
+
+        # The fanfare is silent on a terminal: the step ends when the box
+        # announcing the player who is out shows after it.
+        game = Game(program, directory, "FANFARE.QMX")
+        game.read_until_quiet()
+        game.step("{Enter}")
+        game.step("{Enter}")
+        _, cpu, wall = game.step("T", quiet=2.0)
+        rows.append(("CPU during the fanfare (step of %.1f s)" % wall, "%.2f %% of a core" % (100 * cpu / wall), "< 1 %"))
+        game.quit()
+    finally:
+        shutil.rmtree(directory, ignore_errors=True)
+
+
+def main():
+    build = os.path.abspath(sys.argv[1])
+    sim = os.path.join(build, "qmx-sim")
+    rows = []
+    speeds = selfplay_speed(build)
+    for fog in ("0", "1"):
+        rows.append(("self-play 6 x 32, fog %s: game turns per second" % fog, "%.0f" % speeds[fog], ">= 25000"))
+    if shutil.which("valgrind"):
+        for fog in (0, 1):
+            rows.append(("self-play 6 x 32, fog %d: instructions per game turn" % fog,
+                         "%.0f" % instructions_per_turn(sim, fog), ""))
+    games = os.path.join(build, "bench", "qmx-bench-games")
+    rows.append(("peak resident memory, whole headless game 6 x 32", "%.1f MiB" % peak_rss_of_game(games), "< 8 MiB"))
+    terminal(os.path.join(build, "quelmordanix"), games, rows)
+
+    commit = subprocess.run(["git", "-C", os.path.dirname(os.path.abspath(__file__)), "rev-parse", "--short", "HEAD"],
+                            capture_output=True, text=True).stdout.strip()
+    dirty = subprocess.run(["git", "-C", os.path.dirname(os.path.abspath(__file__)), "status", "--porcelain",
+                            "--untracked-files=no"], capture_output=True, text=True).stdout.strip()
+    print("Measured on commit %s%s, %s" % (commit, " (with changes)" if dirty else "", time.strftime("%Y-%m-%d")))
+    width = max(len(row[0]) for row in rows)
+    value_width = max(len(row[1]) for row in rows)
+    print("%-*s  %-*s  %s" % (width, "figure", value_width, "value", "target"))
+    for name, value, target in rows:
+        print("%-*s  %-*s  %s" % (width, name, value_width, value, target))
+
+
+if __name__ == "__main__":
+    main()
