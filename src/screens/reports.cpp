@@ -107,7 +107,8 @@ int16_t ERfleets() {
     VSputs(reportPane, row, 3, kVSAll, line, colour);
     ++row;
   }
-  reportRows = static_cast<int16_t>(row - 1);
+  // A saved game may hold more fleets than a game number can count.
+  reportRows = clamp16(row - 1);
   return 0;
 }
 

@@ -162,6 +162,12 @@ TEST_F(ReportsTest, FleetsRows) {
   ERfleets();
   EXPECT_EQ(reportRows, 119);
   EXPECT_EQ(contentRow(reportPane, 99).substr(3), "   1: Achernor \x1a Alioth  :  8");
+  // More fleets than 32767 rows keep the scroll limit at its largest.
+  systems[0]->garrison = 32767;
+  for (int i = 0; i < 32700; ++i) launch(1, kRecon, 1, 0, 2);
+  currentPlayer = 1;
+  ERfleets();
+  EXPECT_EQ(reportRows, 32767);
 }
 
 TEST_F(ReportsTest, Deployment) {
