@@ -40,7 +40,13 @@ def key_bytes(name):
 
 
 def clock_ticks(pid):
-    """User and system CPU of a process, in seconds."""
+    """CPU time of a process, in seconds: to the nanosecond from the
+    scheduler where it tells, else user and system time in clock ticks."""
+    try:
+        with open("/proc/%d/schedstat" % pid) as schedstat:
+            return int(schedstat.read().split()[0]) / 1e9
+    except OSError:
+        pass
     with open("/proc/%d/stat" % pid) as stat:
         fields = stat.read().rsplit(")", 1)[1].split()
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")

@@ -1,5 +1,7 @@
 #include "game/bookkeeping.h"
 
+#include <algorithm>
+
 #include "engine/fleets.h"
 #include "game/state.h"
 
@@ -22,17 +24,17 @@ void EMbuild() {
   }
 }
 
+// One walk over the systems and one over the fleets for all players at once.
 void EMscores() {
-  for (int p = 1; p <= playerCount; ++p) {
-    long score = 0;
-    for (int i = 0; i < systemCount; ++i) {
-      if (systems[i]->owner == p) score += systems[i]->garrison + kSystemScore;
-    }
-    for (const Fleet* fleet = fleetHead; fleet != nullptr; fleet = fleet->next) {
-      if (fleet->player == p) score += fleet->ships;
-    }
-    players[p]->score = clamp16(score);
+  long score[kPlayerSlots] = {};
+  const auto counted = [](int p) { return p >= 1 && p <= playerCount; };
+  for (int i = 0; i < systemCount; ++i) {
+    if (counted(systems[i]->owner)) score[systems[i]->owner] += systems[i]->garrison + kSystemScore;
   }
+  for (const Fleet* fleet = fleetHead; fleet != nullptr; fleet = fleet->next) {
+    if (counted(fleet->player)) score[fleet->player] += fleet->ships;
+  }
+  for (int p = 1; p <= playerCount; ++p) players[p]->score = clamp16(score[p]);
 }
 
 void EMdeploy() {
@@ -63,18 +65,19 @@ void EMintel(int16_t p) {
     if (known.pendingTurns > 0) --known.pendingTurns;
   }
 
+  // The player's systems, found once for all the distances below.
+  int owned[kMaxSystems];
+  int ownedCount = 0;
+  for (int j = 0; j < systemCount; ++j) {
+    if (systems[j]->owner == p) owned[ownedCount++] = j;
+  }
+
   for (int i = 0; i < systemCount; ++i) {
     const StarSystem* system = systems[i];
     SystemIntel& known = player->intel[i];
 
-    bool ownsAny = false;
-    int nearest = 0;
-    for (int j = 0; j < systemCount; ++j) {
-      if (systems[j]->owner != p) continue;
-      if (!ownsAny || system->travelTime[j] < nearest) nearest = system->travelTime[j];
-      ownsAny = true;
-    }
-    if (!ownsAny) nearest = kRatingNoNearest;
+    int nearest = ownedCount > 0 ? system->travelTime[owned[0]] : kRatingNoNearest;
+    for (int k = 1; k < ownedCount; ++k) nearest = std::min<int>(nearest, system->travelTime[owned[k]]);
 
     const int garrison = known.knownGarrison >= 0 ? known.knownGarrison : kRatingUnknownGarrison;
     const int production = known.knownProduction >= 0 ? known.knownProduction : 0;

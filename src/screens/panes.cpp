@@ -1,11 +1,11 @@
 #include "screens/panes.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 #include "game/state.h"
 #include "screens/boxes.h"
+#include "screens/fields.h"
 #include "window/screen.h"
 #include "window/video.h"
 #include "window/vscreen.h"
@@ -140,14 +140,16 @@ void ESstatus() {
   const int colour = player->colour;
   VSputs(turnRecordPane, 0, 1, kVSAll, "Game Turn :     Player:", kLabelAttr);
   VSputs(turnRecordPane, 1, 1, kVSAll, "Production:     Score :", kLabelAttr);
+  // "%-4d", "%-8.8s", "%-3d" and "%-5d", without a general formatter: the
+  // status is shown in every player turn.
   char text[16];
-  std::snprintf(text, sizeof text, "%-4d", gameTurn);
+  *putNumber(text, gameTurn, 4) = '\0';
   VSputs(turnRecordPane, 0, 13, kVSAll, text, colour);
-  std::snprintf(text, sizeof text, "%-8.8s", player->name);
+  *putField(text, player->name, strnlen(player->name, 8), 8) = '\0';
   VSputs(turnRecordPane, 0, 25, kVSAll, text, colour);
-  std::snprintf(text, sizeof text, "%-3d", player->totalProduction);
+  *putNumber(text, player->totalProduction, 3) = '\0';
   VSputs(turnRecordPane, 1, 13, kVSAll, text, colour);
-  std::snprintf(text, sizeof text, "%-5d", player->score);
+  *putNumber(text, player->score, 5) = '\0';
   VSputs(turnRecordPane, 1, 25, kVSAll, text, colour);
 }
 

@@ -1,10 +1,12 @@
 #include "screens/reports.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "game/generation.h"
 #include "game/state.h"
 #include "screens/boxes.h"
+#include "screens/fields.h"
 #include "screens/panes.h"
 #include "window/library.h"
 
@@ -44,8 +46,18 @@ void twoColumnReport(const char* title, const int16_t* figures) {
   reportRows = static_cast<int16_t>((systemCount - 1) / 2);
 }
 
-// A pick on the star map that starts on the player's base.
-
+// " %-16s %-5d Points ", written without a general formatter: the scores are
+// shown twice in every player turn.
+void scoreLine(char (&line)[48], const Player& player) {
+  static_assert(1 + 16 + 1 + 11 + 8 < sizeof line && kNameSize <= 16, "a score line always fits");
+  char* out = line;
+  *out++ = ' ';
+  out = putField(out, player.name, strnlen(player.name, sizeof player.name), 16);
+  *out++ = ' ';
+  out = putNumber(out, player.score, 5);
+  out = putField(out, " Points ", 8, 8);
+  *out = '\0';
+}
 
 }  // namespace
 
@@ -137,7 +149,7 @@ int16_t ERscores() {
     const Player& player = *players[p];
     if (!player.alive) continue;
     char line[48];
-    std::snprintf(line, sizeof line, " %-16s %-5d Points ", player.name, player.score);
+    scoreLine(line, player);
     VSputs(reportPane, reportRows, 0, kVSAll, line, player.colour);
     ++reportRows;
   }

@@ -1,7 +1,6 @@
 #include "window/output.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "window/video.h"
 #include "window/windows.h"
@@ -10,8 +9,19 @@ namespace qmx {
 
 namespace {
 
-// Row text of a fill on a covered window, terminator included.
+// A fill on a covered window this wide or wider stops the program
+// ("Wfill 1").
 constexpr int kFillBuffer = 100;
+
+// Whether ownerMap gives the window every cell first .. end - 1 of the row:
+// one pass without branches, as most rows of a covered window are not
+// covered at all.
+bool ownsAll(int window, const uint8_t* owners, int first, int end) {
+  const uint8_t self = static_cast<uint8_t>(window);
+  uint8_t others = 0;
+  for (int c = first; c < end; ++c) others |= static_cast<uint8_t>(owners[c] ^ self);
+  return others == 0;
+}
 
 // Interior columns column .. end - 1 of one interior row of a covered window:
 // each run of cells that ownerMap gives to the window is handed to write
@@ -19,16 +29,17 @@ constexpr int kFillBuffer = 100;
 template <typename Write>
 void forOwnedRuns(int window, int screenRow, int screenColumn0, int column, int end, Write write) {
   const uint8_t* owners = ownerMap[screenRow] + screenColumn0;
-  int runStart = -1;
-  for (int c = column; c < end; ++c) {
-    if (owners[c] == window) {
-      if (runStart < 0) runStart = c;
-    } else if (runStart >= 0) {
-      write(runStart, c);
-      runStart = -1;
-    }
+  if (ownsAll(window, owners, column, end)) {
+    if (column < end) write(column, end);
+    return;
   }
-  if (runStart >= 0) write(runStart, end);
+  int c = column;
+  while (c < end) {
+    while (c < end && owners[c] != window) ++c;
+    const int runStart = c;
+    while (c < end && owners[c] == window) ++c;
+    if (runStart < c) write(runStart, c);
+  }
 }
 
 }  // namespace
@@ -39,18 +50,30 @@ void Wfill(int window, const RECT* rect, int ch, int attr) {
   RECT r;
   if (!Wcliprect(rect, rows - 1, columns - 1, &r)) return;
   const WINDOW* w = windows[window];
+  const int top = w->top + inset, left = w->left + inset;
+  const RECT screen = makeRect(top + r.top, left + r.left, top + r.bottom, left + r.right);
   if (Wistop(window)) {
-    const int top = w->top + inset, left = w->left + inset;
-    const RECT screen = makeRect(top + r.top, left + r.left, top + r.bottom, left + r.right);
     Wscrfill(&screen, ch, attr);
     return;
   }
-  const int width = r.right - r.left + 1;
-  if (width >= kFillBuffer) Werror("Wfill 1");
-  char text[kFillBuffer];
-  std::memset(text, ch, width);
-  text[width] = '\0';
-  for (int row = r.top; row <= r.bottom; ++row) Wputs(window, row, r.left, width, text, attr);
+  if (r.right - r.left + 1 >= kFillBuffer) Werror("Wfill 1");
+  // A covered window writes each row as Wputs writes a text of the character
+  // repeated: a character 0 makes that text empty, so nothing is written.
+  if (static_cast<uint8_t>(ch) == 0) return;
+  bool whole = true;
+  for (int row = screen.top; whole && row <= screen.bottom; ++row)
+    whole = ownsAll(window, ownerMap[row], screen.left, screen.right + 1);
+  if (whole) {
+    Wscrfill(&screen, ch, attr);
+    return;
+  }
+  for (int row = r.top; row <= r.bottom; ++row) {
+    const int screenRow = top + row;
+    forOwnedRuns(window, screenRow, left, r.left, r.right + 1, [&](int first, int after) {
+      const RECT run = makeRect(screenRow, left + first, screenRow, left + after - 1);
+      Wscrfill(&run, ch, attr);
+    });
+  }
 }
 
 void Whline(int window, int row, int firstColumn, int lastColumn, int ch, int attr) {

@@ -55,9 +55,13 @@ int Wcliprect(const RECT* source, int lastRow, int lastCol, RECT* out) {
   return (r.bottom >= r.top && r.left <= r.right) ? 1 : 0;
 }
 
+// The cell is stored as one 16-bit pattern, which the compiler turns into
+// wide stores: a fill costs about what a memset of the same bytes does.
 void Wcellfill(CELL* cells, int ch, int attr, int count) {
   const CELL cell = {static_cast<uint8_t>(ch), static_cast<uint8_t>(attr)};
-  for (int i = 0; i < count; ++i) cells[i] = cell;
+  uint16_t pattern;
+  std::memcpy(&pattern, &cell, sizeof pattern);
+  for (int i = 0; i < count; ++i) std::memcpy(&cells[i], &pattern, sizeof pattern);
 }
 
 void Wscrfill(const RECT* rect, int ch, int attr) {
@@ -66,6 +70,9 @@ void Wscrfill(const RECT* rect, int ch, int attr) {
   int width = r.right - r.left + 1;
   if (width == kScreenCols) {
     Wcellfill(cellAt(r.top, 0), ch, attr, (r.bottom - r.top + 1) * kScreenCols);
+  } else if (width == 1) {
+    const CELL cell = {static_cast<uint8_t>(ch), static_cast<uint8_t>(attr)};
+    for (int row = r.top; row <= r.bottom; ++row) *cellAt(row, r.left) = cell;
   } else {
     for (int row = r.top; row <= r.bottom; ++row) Wcellfill(cellAt(row, r.left), ch, attr, width);
   }

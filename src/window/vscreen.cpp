@@ -18,8 +18,9 @@ VSCREEN* screenAt(int vs) { return (vs >= 0 && vs < kMaxVScreens) ? vscreens[vs]
 
 void freeScreen(int vs) {
   VSCREEN* s = vscreens[vs];
+  // All rows lie in one block that starts at row 0.
   if (s->rows) {
-    for (int row = 0; row <= s->lastRow; ++row) delete[] s->rows[row];
+    delete[] s->rows[0];
     delete[] s->rows;
   }
   delete s;
@@ -61,14 +62,15 @@ int VSnew(int rows, int columns, const RECT* rect, const char* title, int attr) 
     freeScreen(vs);
     return -1;
   }
-  for (int row = 0; row < rows; ++row) {
-    s->rows[row] = new (std::nothrow) CELL[columns];
-    if (!s->rows[row]) {
-      freeScreen(vs);
-      return -1;
-    }
-    Wcellfill(s->rows[row], ' ', attr, columns);
+  // One block for all rows: one allocation and one fill. Everything else
+  // reaches a row only through its row pointer.
+  CELL* cells = new (std::nothrow) CELL[static_cast<size_t>(rows) * columns];
+  if (!cells) {
+    freeScreen(vs);
+    return -1;
   }
+  for (int row = 0; row < rows; ++row) s->rows[row] = cells + static_cast<size_t>(row) * columns;
+  Wcellfill(cells, ' ', attr, rows * columns);
   // Without a window record of its own the screen would take over window 0.
   const int window = Wnew(VSrepaint);
   if (window == 0) {
@@ -152,12 +154,20 @@ void VSfill(int vs, const RECT* rect, int ch, int attr) {
   if (!s) return;
   RECT r;
   if (!Wcliprect(rect, s->lastRow, s->lastCol, &r)) return;
+  const int width = r.right - r.left + 1;
+  if (width == s->lastCol + 1)
+    Wcellfill(s->rows[r.top], ch, attr, (r.bottom - r.top + 1) * width);  // whole rows: one run of the block
+  else
+    for (int row = r.top; row <= r.bottom; ++row) Wcellfill(s->rows[row] + r.left, ch, attr, width);
+  // Only the rows and columns in view reach the window.
+  int shownRows = 0;
+  Winterior(s->window, &shownRows, nullptr, nullptr);
+  const int firstShown = std::max<int>(r.top, s->viewRow);
+  const int lastShown = std::min<int>(r.bottom, s->viewRow + shownRows - 1);
   const int from = std::max<int>(r.left, s->viewCol);
-  for (int row = r.top; row <= r.bottom; ++row) {
-    Wcellfill(s->rows[row] + r.left, ch, attr, r.right - r.left + 1);
-    if (from <= r.right)
-      Wputcells(s->window, row - s->viewRow, from - s->viewCol, s->rows[row] + from, r.right - from + 1);
-  }
+  if (from > r.right) return;
+  for (int row = firstShown; row <= lastShown; ++row)
+    Wputcells(s->window, row - s->viewRow, from - s->viewCol, s->rows[row] + from, r.right - from + 1);
 }
 
 void VSgoto(int vs, int row, int column) {

@@ -23,7 +23,7 @@ struct VSCREEN {
   int16_t curRow;
   int16_t curCol;
   int16_t attr;     // blanks of a new screen and past its edges
-  CELL** rows;      // lastRow + 1 rows of lastCol + 1 cells
+  CELL** rows;      // lastRow + 1 rows of lastCol + 1 cells, back to back in one block
 };
 
 extern VSCREEN* vscreens[kMaxVScreens];

@@ -87,16 +87,6 @@ const uint8_t frameChars[3][6] = {
     {0x20, 0x20, 0x20, 0x20, 0x20, 0x20},
 };
 
-int Wistop(int window) { return (stackCount > 0 && windowStack[stackCount - 1] == window) ? 1 : 0; }
-
-void Winterior(int window, int* rows, int* columns, int* inset) {
-  const WINDOW* w = windows[window];
-  int frame = w->style != 0 ? 2 : 0;
-  if (rows) *rows = w->bottom - w->top + 1 - frame;
-  if (columns) *columns = w->right - w->left + 1 - frame;
-  if (inset) *inset = frame / 2;
-}
-
 void Wrect(int window, RECT* out, int flag) {
   const WINDOW* w = windows[window];
   *out = outerRect(w);

@@ -60,8 +60,16 @@ void Wrect(int window, RECT* out, int flag);
 
 // Used inside the library.
 void Wraise(int window);
-void Winterior(int window, int* rows, int* columns, int* inset);
-int Wistop(int window);
+// Interior size and the frame's width (0 or 1). Inline: every output
+// operation asks for them.
+inline void Winterior(int window, int* rows, int* columns, int* inset) {
+  const WINDOW* w = windows[window];
+  const int frame = w->style != 0 ? 2 : 0;
+  if (rows) *rows = w->bottom - w->top + 1 - frame;
+  if (columns) *columns = w->right - w->left + 1 - frame;
+  if (inset) *inset = frame / 2;
+}
+inline int Wistop(int window) { return (stackCount > 0 && windowStack[stackCount - 1] == window) ? 1 : 0; }
 void Wdrawframe(int window, const RECT* rect);  // outer coordinates
 void Wexpose(const RECT* rect);                 // screen coordinates
 void Wrepaint(int window, const RECT* rect);    // outer coordinates

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <set>
-
 #include "pc/terminal/look.h"
 
 namespace qmx::pc {
@@ -11,39 +9,16 @@ TEST(CellLook, ColourAttributes) {
   struct Case {
     uint8_t attribute;
     Display display;
-    short pair;
-    unsigned styles;
+    CellLook look;
   } cases[] = {
-      {0x07, Display::Colour16, 0, 0},          // light grey on black: the default pair
-      {0x00, Display::Colour16, 7, 0},          // black on black takes pair 7
-      {0x1F, Display::Colour16, 31, 0},         // white on blue
-      {0x8E, Display::Colour16, 14, kLookBlink},
-      {0x0E, Display::Colour8, 6, kLookBold},   // yellow: brown made bold
-      {0x5F, Display::Colour8, 47, kLookBold},  // white on magenta
-      {0x0F, Display::Colour8, 0, kLookBold},
+      {0x07, Display::Colour16, {7, 0, 0, false}},
+      {0x1F, Display::Colour16, {15, 1, 0, false}},
+      {0x8E, Display::Colour16, {14, 0, kLookBlink, false}},
+      {0x00, Display::Colour16, {0, 0, 0, false}},             // black on black is shown, in black
+      {0x0E, Display::Colour8, {6, 0, kLookBold, false}},      // yellow: brown made bold
+      {0xDF, Display::Colour8, {7, 5, kLookBold | kLookBlink, false}},
   };
-  for (const Case& c : cases) {
-    CellLook look = cellLook(c.attribute, c.display);
-    EXPECT_EQ(look.pair, c.pair) << std::hex << int(c.attribute);
-    EXPECT_EQ(look.styles, c.styles) << std::hex << int(c.attribute);
-    EXPECT_FALSE(look.hidden);
-  }
-}
-
-TEST(CellLook, EveryColourCombinationHasAPairOfItsOwn) {
-  for (Display display : {Display::Colour16, Display::Colour8}) {
-    int foregrounds = display == Display::Colour16 ? 16 : 8;
-    std::set<short> pairs;
-    for (int background = 0; background < 8; ++background) {
-      for (int foreground = 0; foreground < foregrounds; ++foreground) {
-        short pair = colourPair(foreground, background, display);
-        EXPECT_GE(pair, 0);
-        EXPECT_LT(pair, foregrounds * 8);
-        pairs.insert(pair);
-      }
-    }
-    EXPECT_EQ(pairs.size(), static_cast<size_t>(foregrounds * 8));
-  }
+  for (const Case& c : cases) EXPECT_EQ(cellLook(c.attribute, c.display), c.look) << std::hex << int(c.attribute);
 }
 
 TEST(CellLook, MonochromeShowsAttributesAsTheMonoAdapterDoes) {
@@ -66,7 +41,8 @@ TEST(CellLook, MonochromeShowsAttributesAsTheMonoAdapterDoes) {
   };
   for (const Case& c : cases) {
     CellLook look = cellLook(c.attribute, Display::Mono);
-    EXPECT_EQ(look.pair, 0) << std::hex << int(c.attribute);
+    EXPECT_EQ(look.foreground, -1) << std::hex << int(c.attribute);
+    EXPECT_EQ(look.background, -1) << std::hex << int(c.attribute);
     EXPECT_EQ(look.styles, c.styles) << std::hex << int(c.attribute);
     EXPECT_EQ(look.hidden, c.hidden) << std::hex << int(c.attribute);
   }

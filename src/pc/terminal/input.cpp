@@ -1,6 +1,12 @@
 // The keyboard, the waits and the speaker of the terminal backend. Every
 // wait sleeps in poll() on the terminal and on the signals' wake-up pipe:
 // no spinning, and a signal that ends the program ends the wait at once.
+//
+// The speaker is silent here, so a tone or a delay is only time that must
+// pass. It is owed, and slept in one go before anything the player can
+// notice: the next change on the screen, the next look at the keyboard or
+// the clock, a bell, a child program. The 1401 notes of the fanfare are one
+// sleep, and the screen after them still shows 1.4 seconds later.
 #include <poll.h>
 #include <unistd.h>
 
@@ -10,6 +16,7 @@
 
 #include "pc/terminal/signals.h"
 #include "pc/terminal/terminal.h"
+#include "pc/terminal/waits.h"
 
 namespace qmx::pc {
 
@@ -65,6 +72,7 @@ void TerminalBackend::gatherKeys(int timeoutMs) {
 }
 
 uint16_t TerminalBackend::readKey() {
+  settle();
   flushScreen();
   while (keys_.empty()) gatherKeys(-1);
   uint16_t key = keys_.front();
@@ -73,17 +81,18 @@ uint16_t TerminalBackend::readKey() {
 }
 
 bool TerminalBackend::keyWaiting() {
+  settle();
   gatherKeys(0);
   return !keys_.empty();
 }
 
-void TerminalBackend::sleepMs(int ms) {
+void TerminalBackend::settle() {
+  if (owedMs_ == 0) return;
   using Clock = std::chrono::steady_clock;
-  auto end = Clock::now() + std::chrono::milliseconds(ms > 0 ? ms : 0);
-  for (;;) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
-    if (left <= 0) break;
-    waitForEvents(static_cast<int>(left));  // keys typed meanwhile wait their turn
+  auto end = Clock::now() + std::chrono::milliseconds(owedMs_);
+  owedMs_ = 0;
+  while (int left = millisecondsUntil(Clock::now(), end)) {
+    waitForEvents(left);  // keys typed meanwhile wait their turn
   }
   // The game goes on once the player can see it again.
   while (tooSmall_) gatherKeys(-1);
@@ -93,17 +102,27 @@ void TerminalBackend::tone(int hz, int ms) {
   flushScreen();
   // The only tone worth a bell is the error buzz; the others would ring all
   // the time (every refused key, every fanfare note).
-  if (bell_ && hz == 100 && screenUp_ && write(STDOUT_FILENO, "\a", 1) < 0) {
-    // No bell then.
+  if (bell_ && hz == 100 && screenUp_) {
+    settle();
+    if (write(STDOUT_FILENO, "\a", 1) < 0) {
+      // No bell then.
+    }
   }
-  sleepMs(ms);
+  owe(ms);
 }
 
 void TerminalBackend::delay(int ms) {
   flushScreen();
-  sleepMs(ms);
+  owe(ms);
 }
 
-long TerminalBackend::clockSeconds() { return static_cast<long>(std::time(nullptr)); }
+void TerminalBackend::owe(int ms) {
+  if (ms > 0) owedMs_ += ms;
+}
+
+long TerminalBackend::clockSeconds() {
+  settle();
+  return static_cast<long>(std::time(nullptr));
+}
 
 }  // namespace qmx::pc

@@ -1,5 +1,5 @@
-// How a PC text attribute looks on a host terminal: a colour pair and
-// styles on a colour terminal, or the styles of a monochrome display.
+// How a PC text attribute looks on a host terminal: colours and styles on a
+// colour terminal, or the styles of a monochrome display.
 // Pure, so that the mapping is tested without a terminal.
 #pragma once
 
@@ -20,17 +20,15 @@ constexpr unsigned kLookUnderline = 4;
 constexpr unsigned kLookReverse = 8;
 
 struct CellLook {
-  short pair;       // colour pair, 0 on a monochrome display
-  unsigned styles;  // kLook... bits
-  bool hidden;      // the character is not shown (black on black on a mono display)
+  short foreground;  // PC colour (0..15; 0..7 on eight colours), -1 on a monochrome display
+  short background;  // PC colour (0..7), -1 on a monochrome display
+  unsigned styles;   // kLook... bits
+  bool hidden;       // the character is not shown (black on black on a mono display)
+
+  bool operator==(const CellLook&) const = default;
 };
 
 CellLook cellLook(uint8_t attribute, Display display);
-
-// The colour pair of a PC foreground (0..15) on a background (0..7). Light
-// grey on black, the screen's usual colours, is pair 0; on eight colours the
-// bright foregrounds share the pair of their dark form.
-short colourPair(int foreground, int background, Display display);
 
 // The host terminal's number for a PC colour (0..15). Brown (6) is a dark
 // yellow on a terminal of 16 colours and a true brown on one of 256.

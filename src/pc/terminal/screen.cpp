@@ -1,6 +1,7 @@
-// The display of the terminal backend: the video page drawn through
-// ncursesw, the cursor, and the request to enlarge a terminal that is
-// smaller than the page.
+// The display of the terminal backend: ncursesw takes the terminal, sets
+// its modes and clears it; the painter draws the video page and places the
+// cursor in the terminal's own codes; ncursesw shows the request to enlarge
+// a terminal that is smaller than the page.
 #include <langinfo.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -40,31 +41,44 @@ void setGameModes() {
   def_prog_mode();
 }
 
+std::string capability(const char* name) {
+  const char* code = tigetstr(name);
+  return code && code != reinterpret_cast<const char*>(-1) ? code : "";
+}
+
 Display chooseDisplay() {
   if (!has_colors() || setTo(std::getenv("NO_COLOR")) || start_color() != OK) return Display::Mono;
-  if (COLORS >= 16 && COLOR_PAIRS >= 128) return Display::Colour16;
-  if (COLORS >= 8 && COLOR_PAIRS >= 64) return Display::Colour8;
+  // Colours are set by their ANSI numbers.
+  if (capability("setaf").empty() || capability("setab").empty()) return Display::Mono;
+  if (COLORS >= 16) return Display::Colour16;
+  if (COLORS >= 8) return Display::Colour8;
   return Display::Mono;
 }
 
-void makeColourPairs(Display display) {
-  assume_default_colors(hostColour(7, COLORS), hostColour(0, COLORS));
-  int foregrounds = display == Display::Colour16 ? 16 : 8;
-  for (int background = 0; background < 8; ++background) {
-    for (int foreground = 0; foreground < foregrounds; ++foreground) {
-      short pair = colourPair(foreground, background, display);
-      if (pair != 0) init_pair(pair, hostColour(foreground, COLORS), hostColour(background, COLORS));
-    }
+TerminalCodes readTerminalCodes(Display display) {
+  TerminalCodes codes;
+  codes.plain = capability("sgr0");
+  codes.defaultColours = capability("op");
+  codes.clear = capability("clear");
+  codes.clearToEnd = capability("el");
+  codes.bold = capability("bold");
+  codes.blink = capability("blink");
+  codes.underline = capability("smul");
+  codes.reverse = capability("rev");
+  if (display != Display::Mono) {
+    std::string setaf = capability("setaf");
+    std::string setab = capability("setab");
+    int foregrounds = display == Display::Colour16 ? 16 : 8;
+    for (int colour = 0; colour < foregrounds; ++colour) codes.foreground[colour] = tiparm(setaf.c_str(), hostColour(colour, COLORS));
+    for (int colour = 0; colour < 8; ++colour) codes.background[colour] = tiparm(setab.c_str(), hostColour(colour, COLORS));
   }
-}
-
-attr_t hostStyles(unsigned styles) {
-  attr_t attrs = A_NORMAL;
-  if (styles & kLookBold) attrs |= A_BOLD;
-  if (styles & kLookBlink) attrs |= A_BLINK;
-  if (styles & kLookUnderline) attrs |= A_UNDERLINE;
-  if (styles & kLookReverse) attrs |= A_REVERSE;
-  return attrs;
+  std::string cup = capability("cup");
+  codes.moveTo = [cup](int row, int column) { return std::string(tiparm(cup.c_str(), row, column)); };
+  std::string cuf = capability("cuf");
+  if (!cuf.empty()) codes.moveRight = [cuf](int columns) { return std::string(tiparm(cuf.c_str(), columns)); };
+  codes.eraseKeepsBackground = tigetflag("bce") > 0;
+  codes.lastCellScrolls = tigetflag("am") > 0 && tigetflag("xenl") <= 0;
+  return codes;
 }
 
 }  // namespace
@@ -76,15 +90,16 @@ void TerminalBackend::takeTerminal() {
   keyInput_.dialect = (term && std::strncmp(term, "linux", 5) == 0) ? KeyDialect::LinuxConsole : KeyDialect::Xterm;
   // A character the terminal would not show in exactly one cell gets its
   // ASCII stand-in, so that nothing after it on the row moves.
+  char32_t glyphs[256];
   for (int code = 0; code < 256; ++code) {
-    auto c = static_cast<wchar_t>(cp437ToUnicode(static_cast<uint8_t>(code)));
-    glyph_[code] = (keyInput_.utf8 && wcwidth(c) == 1) ? c : static_cast<wchar_t>(cp437ToAscii(static_cast<uint8_t>(code)));
+    char32_t c = cp437ToUnicode(static_cast<uint8_t>(code));
+    glyphs[code] = (keyInput_.utf8 && wcwidth(static_cast<wchar_t>(c)) == 1) ? c : static_cast<char32_t>(cp437ToAscii(static_cast<uint8_t>(code)));
   }
   bell_ = setTo(std::getenv("QMX_BELL")) && std::strcmp(std::getenv("QMX_BELL"), "0") != 0;
 
   haveOriginalModes_ = tcgetattr(STDIN_FILENO, &originalModes_) == 0;
   screen_ = newterm(nullptr, stdout, stdin);
-  if (!screen_) {
+  if (!screen_ || capability("cup").empty()) {
     const char* name = setTo(term) ? term : "(not set)";
     std::fprintf(stderr, "quelmordanix: cannot use this terminal (TERM=%s)\n", name);
     std::exit(1);
@@ -98,7 +113,7 @@ void TerminalBackend::takeTerminal() {
   setGameModes();
 
   display_ = chooseDisplay();
-  if (display_ != Display::Mono) makeColourPairs(display_);
+  painter_ = ScreenPainter(readTerminalCodes(display_), display_, glyphs);
   setMode(display_ == Display::Mono ? 7 : 3);
   screenUp_ = true;
   catchSignals();
@@ -113,21 +128,12 @@ void TerminalBackend::checkSize() {
     resizeterm(size.ws_row, size.ws_col);
   }
   tooSmall_ = LINES < kVideoRows || COLS < kVideoCols;
-}
-
-void TerminalBackend::drawCell(int cell) {
-  const uint8_t* video = videoMemory() + 2 * cell;
-  CellLook look = cellLook(video[1], display_);
-  wchar_t text[2] = {look.hidden ? L' ' : glyph_[video[0]], L'\0'};
-  cchar_t shown;
-  setcchar(&shown, text, hostStyles(look.styles), look.pair, nullptr);
-  // Writing the bottom-right cell reports an error (the cursor cannot move
-  // past it) but the cell is written.
-  mvwadd_wch(stdscr, cell / kVideoCols, cell % kVideoCols, &shown);
+  painter_.setTerminalSize(LINES, COLS);
 }
 
 void TerminalBackend::redrawAll() {
   if (!screenUp_) return;
+  // ncurses clears the terminal, in its modes again after a child program.
   werase(stdscr);
   if (tooSmall_) {
     char size[48];
@@ -139,24 +145,25 @@ void TerminalBackend::redrawAll() {
       int left = COLS > length ? (COLS - length) / 2 : 0;
       mvwaddnstr(stdscr, top + i, left, lines[i], COLS - left);
     }
-  } else {
-    for (int cell = 0; cell < kVideoCells; ++cell) drawCell(cell);
   }
-  std::memcpy(shown_, videoMemory(), sizeof shown_);
-  clearok(curscr, TRUE);  // what the terminal shows now is not known
+  clearok(curscr, TRUE);
+  wnoutrefresh(stdscr);
+  doupdate();
+  painter_.forget();
+  cursorShown_ = -1;
+  if (!tooSmall_) {
+    std::string out;
+    painter_.clear(out);
+    writeAll(STDOUT_FILENO, out);
+    pageChanged_ = true;
+  }
   flushScreen();
 }
 
-void TerminalBackend::videoChanged(int first, int count) {
+void TerminalBackend::videoChanged(int, int) {
   if (!screenUp_) return;
-  const uint8_t* video = videoMemory();
-  int end = first + count < kVideoCells ? first + count : kVideoCells;
-  for (int cell = first > 0 ? first : 0; cell < end; ++cell) {
-    if (std::memcmp(shown_ + 2 * cell, video + 2 * cell, 2) == 0) continue;
-    std::memcpy(shown_ + 2 * cell, video + 2 * cell, 2);
-    if (!tooSmall_) drawCell(cell);
-  }
-  flushScreen();
+  // Shown at the next wait: a key, a tone or a delay.
+  pageChanged_ = true;
   handleSignals();
 }
 
@@ -166,10 +173,41 @@ void TerminalBackend::flushScreen() {
   // the page is not seen either.
   bool visible = !tooSmall_ && !(cursorStart_ & 0x20) && cursorRow_ >= 0 && cursorRow_ < kVideoRows &&
                  cursorCol_ >= 0 && cursorCol_ < kVideoCols;
-  if (visible) wmove(stdscr, cursorRow_, cursorCol_);
+  bool cursorMoves = cursorShown_ != static_cast<int>(visible) || (visible && (cursorRow_ != placedRow_ || cursorCol_ != placedCol_));
+  if (!pageChanged_ && !cursorMoves) return;
+  // What the player sees next comes after the time owed.
+  settle();
+  if (!visible) showCursor(false);
+  if (tooSmall_) return;
+  std::string out;
+  if (pageChanged_) painter_.update(videoMemory(), out);
+  pageChanged_ = false;
+  if (visible) painter_.moveCursor(cursorRow_, cursorCol_, out);
+  if (!out.empty()) writeAll(STDOUT_FILENO, out);
+  if (visible) {
+    showCursor(true);
+    placedRow_ = cursorRow_;
+    placedCol_ = cursorCol_;
+  }
+}
+
+void TerminalBackend::showCursor(bool visible) {
+  if (cursorShown_ == static_cast<int>(visible)) return;
   curs_set(visible ? 1 : 0);
-  wnoutrefresh(stdscr);
-  doupdate();
+  cursorShown_ = visible;
+}
+
+void TerminalBackend::handBackScreen() {
+  // The cursor at the foot of the screen in the terminal's own colours, so
+  // that what comes after the game starts on a clean line.
+  std::string out;
+  painter_.plainStyle(out);
+  painter_.moveCursor(LINES - 1, 0, out);
+  writeAll(STDOUT_FILENO, out);
+  endwin();
+  // ncurses restores what it found; the modes found before it are put back
+  // too, whatever happened in between.
+  if (haveOriginalModes_) tcsetattr(STDIN_FILENO, TCSADRAIN, &originalModes_);
 }
 
 void TerminalBackend::setMode(int mode) {

@@ -20,16 +20,6 @@ namespace qmx::pc {
 
 namespace {
 
-void writeAll(int fd, const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t wrote = write(fd, text.data() + done, text.size() - done);
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) return;
-    done += static_cast<size_t>(wrote);
-  }
-}
-
 // Starts the program with argument 0 = its path and waits for it. A pipe
 // that closes on exec tells a program that could not start from one that
 // ended with status 127.
@@ -79,6 +69,16 @@ int spawnAndWait(const char* program) {
 
 }  // namespace
 
+void writeAll(int fd, const std::string& text) {
+  size_t done = 0;
+  while (done < text.size()) {
+    ssize_t wrote = write(fd, text.data() + done, text.size() - done);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) return;
+    done += static_cast<size_t>(wrote);
+  }
+}
+
 TerminalBackend::TerminalBackend() { takeTerminal(); }
 
 TerminalBackend::~TerminalBackend() {
@@ -91,10 +91,7 @@ void TerminalBackend::releaseTerminal() {
   if (!screenUp_) return;
   screenUp_ = false;
   releaseSignals();
-  endwin();
-  // ncurses restores what it found; the modes found before it are put back
-  // too, whatever happened in between.
-  if (haveOriginalModes_) tcsetattr(STDIN_FILENO, TCSADRAIN, &originalModes_);
+  handBackScreen();
 }
 
 void TerminalBackend::flushStreams() {
@@ -139,10 +136,10 @@ const char* TerminalBackend::getEnv(const char* name) { return std::getenv(name)
 
 int TerminalBackend::runProgram(const char* program) {
   flushScreen();
+  settle();
   // The child gets the terminal as the user had it, cleared, with what the
   // game wrote for it (its banner) at the top.
-  endwin();
-  if (haveOriginalModes_) tcsetattr(STDIN_FILENO, TCSADRAIN, &originalModes_);
+  handBackScreen();
   const char* clearScreen = tigetstr("clear");
   if (clearScreen && clearScreen != reinterpret_cast<char*>(-1)) putp(clearScreen);
   std::fflush(stdout);

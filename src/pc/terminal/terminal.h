@@ -28,6 +28,7 @@
 #include "pc/pc.h"
 #include "pc/terminal/keys.h"
 #include "pc/terminal/look.h"
+#include "pc/terminal/paint.h"
 
 struct screen;  // ncurses' SCREEN
 
@@ -70,17 +71,19 @@ class TerminalBackend : public Backend {
  private:
   // screen.cpp: taking the terminal, and the display.
   void takeTerminal();
-  void drawCell(int cell);
   void redrawAll();
   void flushScreen();
+  void showCursor(bool visible);
   void checkSize();
+  void handBackScreen();
 
   // input.cpp: keys, waits and signals.
   bool waitForEvents(int timeoutMs);
   void handleSignals();
   void decodePending(bool complete);
   void gatherKeys(int timeoutMs);
-  void sleepMs(int ms);
+  void owe(int ms);
+  void settle();
 
   // terminal.cpp: handing the terminal over and back.
   void releaseTerminal();
@@ -93,8 +96,11 @@ class TerminalBackend : public Backend {
   struct termios originalModes_ = {};
   Display display_ = Display::Mono;
   bool tooSmall_ = false;
-  wchar_t glyph_[256] = {};              // what each character code shows
-  uint8_t shown_[2 * kVideoCells] = {};  // the video page as the terminal shows it
+  ScreenPainter painter_;
+  bool pageChanged_ = false;  // the video page has changes not yet shown
+  int cursorShown_ = -1;      // whether the terminal shows its cursor; -1: not known
+  int placedRow_ = -1;        // where the cursor was last shown
+  int placedCol_ = -1;
 
   int mode_ = 3;
   int cursorRow_ = 0;
@@ -106,10 +112,14 @@ class TerminalBackend : public Backend {
   std::string pending_;         // bytes read that do not yet make a key
   std::deque<uint16_t> keys_;   // keys decoded, not yet read by the program
   bool bell_ = false;
+  long owedMs_ = 0;  // tones and delays not yet slept
 
   std::string heldStdout_;
   std::string heldStderr_;
 };
+
+// Writes the whole text, whatever the interruptions.
+void writeAll(int fd, const std::string& text);
 
 // Installs the terminal backend for the game and returns it (owned by pc/).
 TerminalBackend* installTerminal();
