@@ -1,6 +1,8 @@
 #include "window/output.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "window/video.h"
 #include "window/windows.h"
@@ -13,14 +15,21 @@ namespace {
 // ("Wfill 1").
 constexpr int kFillBuffer = 100;
 
-// Whether ownerMap gives the window every cell first .. end - 1 of the row:
-// one pass without branches, as most rows of a covered window are not
-// covered at all.
+// Whether ownerMap gives the window every cell first .. end - 1 of the row,
+// eight cells at a time: most rows of a covered window are not covered at
+// all, and they then go out as one run.
 bool ownsAll(int window, const uint8_t* owners, int first, int end) {
   const uint8_t self = static_cast<uint8_t>(window);
-  uint8_t others = 0;
-  for (int c = first; c < end; ++c) others |= static_cast<uint8_t>(owners[c] ^ self);
-  return others == 0;
+  const uint64_t eightSelves = 0x0101010101010101ull * self;
+  int c = first;
+  for (; c + 8 <= end; c += 8) {
+    uint64_t eight;
+    std::memcpy(&eight, owners + c, sizeof eight);
+    if (eight != eightSelves) return false;
+  }
+  for (; c < end; ++c)
+    if (owners[c] != self) return false;
+  return true;
 }
 
 // Interior columns column .. end - 1 of one interior row of a covered window:

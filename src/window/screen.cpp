@@ -45,16 +45,6 @@ int16_t changedLast = 0;
 int16_t changedFlag = 0;
 uint16_t videoSegment = 0;
 
-int Wcliprect(const RECT* source, int lastRow, int lastCol, RECT* out) {
-  RECT r = *source;
-  r.top = std::max<int16_t>(r.top, 0);
-  r.left = std::max<int16_t>(r.left, 0);
-  r.bottom = static_cast<int16_t>(std::min<int>(r.bottom, lastRow));
-  r.right = static_cast<int16_t>(std::min<int>(r.right, lastCol));
-  *out = r;
-  return (r.bottom >= r.top && r.left <= r.right) ? 1 : 0;
-}
-
 // The cell is stored as one 16-bit pattern, which the compiler turns into
 // wide stores: a fill costs about what a memset of the same bytes does.
 void Wcellfill(CELL* cells, int ch, int attr, int count) {

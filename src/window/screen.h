@@ -3,6 +3,7 @@
 // the refresh that copies that range into video memory.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 namespace qmx {
@@ -47,8 +48,17 @@ extern int16_t changedFlag;
 extern uint16_t videoSegment;
 
 // Clips source to rows 0..lastRow, columns 0..lastCol; 1 when the result is
-// not empty. source and out may be the same RECT.
-int Wcliprect(const RECT* source, int lastRow, int lastCol, RECT* out);
+// not empty. source and out may be the same RECT. Inline: every drawing
+// operation clips.
+inline int Wcliprect(const RECT* source, int lastRow, int lastCol, RECT* out) {
+  RECT r = *source;
+  r.top = std::max<int16_t>(r.top, 0);
+  r.left = std::max<int16_t>(r.left, 0);
+  r.bottom = static_cast<int16_t>(std::min<int>(r.bottom, lastRow));
+  r.right = static_cast<int16_t>(std::min<int>(r.right, lastCol));
+  *out = r;
+  return (r.bottom >= r.top && r.left <= r.right) ? 1 : 0;
+}
 void Wcellfill(CELL* cells, int ch, int attr, int count);
 
 // The four primitives that write into the image (screen coordinates).
