@@ -29,6 +29,9 @@ TerminalCodes xtermCodes() {
   }
   codes.moveTo = [](int row, int column) { return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H"; };
   codes.moveRight = [](int columns) { return "\x1b[" + std::to_string(columns) + "C"; };
+  codes.eraseCells = [](int cells) { return "\x1b[" + std::to_string(cells) + "X"; };
+  codes.carriageReturn = "\r";
+  codes.down = "\n";
   codes.eraseKeepsBackground = true;
   return codes;
 }
@@ -80,8 +83,8 @@ TEST_F(Painter, AMovedBoxSendsItsChangedCellsWithShortMovesAndJoinedColours) {
   // the two unchanged blanks inside are written again, which is shorter.
   EXPECT_EQ(update(),
             "\x1b[12;18H  \x1b[93m┌\x1b[2C──┐"
-            "\x1b[13;18H\x1b[94m  \x1b[93m│    │"
-            "\x1b[14;18H\x1b[94m  \x1b[93m└\x1b[2C──┘");
+            "\r\n\x1b[17C\x1b[94m  \x1b[93m│    │"
+            "\r\n\x1b[17C\x1b[94m  \x1b[93m└\x1b[2C──┘");
   EXPECT_EQ(update(), "");
 }
 
@@ -104,9 +107,38 @@ TEST_F(Painter, StylesAreTakenOffByAResetThatKeepsTheRest) {
 }
 
 TEST_F(Painter, TheLastColumnLeavesTheCursorWhereTheTerminalPutsIt) {
+  // Waiting to wrap, or wrapped on a terminal that ignores the next line
+  // feed: a carriage return and a line feed reach the next row either way.
+  put(5, 79, "x", 0x07);
+  put(6, 0, "y", 0x07);
+  EXPECT_EQ(update(), "\x1b[6;80Hx\r\ny");
+  // A terminal that wraps at once has its cursor on the next row already.
+  TerminalCodes codes = xtermCodes();
+  codes.lastCellScrolls = true;
+  make(codes, Display::Colour16);
   put(5, 79, "x", 0x07);
   put(6, 0, "y", 0x07);
   EXPECT_EQ(update(), "\x1b[6;80Hx\x1b[7;1Hy");
+}
+
+TEST_F(Painter, ARowFurtherDownIsReachedByLineFeedsWhereTheyAreShorter) {
+  put(0, 0, "a", 0x07);
+  put(1, 0, "b", 0x07);
+  put(4, 0, "c", 0x07);
+  put(12, 0, "d", 0x07);
+  put(13, 10, "e", 0x07);
+  put(13, 20, "f", 0x07);
+  put(20, 3, "g", 0x07);
+  EXPECT_EQ(update(), "a\r\nb\r\n\n\nc\x1b[13;1Hd\r\n\x1b[10Ce\x1b[9Cf\x1b[21;4Hg");
+}
+
+TEST_F(Painter, ARunOfLikeBlanksIsErasedAndPassedOver) {
+  put(0, 0, std::string(80, ' ').c_str(), 0x1F);
+  put(0, 0, "ab", 0x1F);
+  put(0, 22, "cd", 0x1F);
+  put(0, 32, "ef", 0x1F);
+  // Eight blanks cost as much to erase and pass over as to write.
+  EXPECT_EQ(update(), "\x1b[97;44mab\x1b[20X\x1b[20Ccd        ef\x1b[K");
 }
 
 TEST_F(Painter, AClearShowsTheBlankPageOnlyWhereTheEraseKeepsTheBackground) {
@@ -130,7 +162,7 @@ TEST_F(Painter, AClearShowsTheBlankPageOnlyWhereTheEraseKeepsTheBackground) {
 TEST_F(Painter, ABlankRestOfARowIsErasedWhereTheEraseShowsItAsPainted) {
   put(4, 0, std::string(80, ' ').c_str(), 0x10);
   put(4, 0, "ab", 0x1F);
-  EXPECT_EQ(update(), "\x1b[5;1H\x1b[97;44mab\x1b[30m\x1b[K");
+  EXPECT_EQ(update(), "\r\n\n\n\n\x1b[97;44mab\x1b[30m\x1b[K");
   // Blanks that an erase would not show as they are: underlined ones.
   make(xtermCodes(), Display::Mono);
   put(4, 70, "          ", 0x01);
@@ -141,7 +173,7 @@ TEST_F(Painter, ABlankRestOfARowIsErasedWhereTheEraseShowsItAsPainted) {
   make(codes, Display::Colour16);
   put(4, 70, "          ", 0x10);
   out = update();
-  EXPECT_NE(out.find("\x1b[30;44m          \x1b[6;1H"), std::string::npos);
+  EXPECT_NE(out.find("\x1b[30;44m          \r\n"), std::string::npos);
   EXPECT_EQ(out.find("\x1b[K"), std::string::npos);
 }
 

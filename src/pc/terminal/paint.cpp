@@ -103,6 +103,18 @@ bool ScreenPainter::blankToEnd(const uint8_t* page, int row, int column) const {
   return true;
 }
 
+// How many cells from this column on are the same blank, where erasing
+// them and passing over them is shorter than writing them; else 0.
+int ScreenPainter::blankRun(const uint8_t* page, int row, int column) const {
+  if (!codes_.eraseCells || !codes_.moveRight || !erasedAsPainted()) return 0;
+  const uint8_t* cells = page + 2 * row * kVideoCols;
+  const uint8_t* first = cells + 2 * column;
+  if (text(first) != " " || (cellLook(first[1], display_).styles & (kLookUnderline | kLookReverse))) return 0;
+  int count = 1;
+  while (column + count < kVideoCols && std::memcmp(cells + 2 * (column + count), first, 2) == 0) ++count;
+  return codes_.eraseCells(count).size() + codes_.moveRight(count).size() < static_cast<size_t>(count) ? count : 0;
+}
+
 const std::string& ScreenPainter::text(const uint8_t* cell) const {
   static const std::string kNothing = " ";
   return cellLook(cell[1], display_).hidden ? kNothing : glyph_[cell[0]];
@@ -123,6 +135,12 @@ void ScreenPainter::update(const uint8_t* page, std::string& out) {
         out += codes_.clearToEnd;
         std::memcpy(shown, cell, 2 * (kVideoCols - column));
         break;
+      }
+      if (int blanks = blankRun(page, row, column)) {
+        out += codes_.eraseCells(blanks);
+        std::memcpy(shown, cell, 2 * blanks);
+        column += blanks - 1;
+        continue;
       }
       out += text(cell);
       std::memcpy(shown, cell, 2);
@@ -150,10 +168,26 @@ void ScreenPainter::reach(int row, int column, const uint8_t* page, std::string&
     std::string right = codes_.moveRight(column - column_);
     out += sameLook && again.size() <= right.size() ? again : right;
   } else {
-    out += codes_.moveTo(row, column);
+    out += moveDown(row, column);
   }
   row_ = row;
   column_ = column;
+}
+
+// A move other than to the right on the cursor's row: the cursor address,
+// or to a row further down a carriage return and line feeds where they are
+// shorter.
+std::string ScreenPainter::moveDown(int row, int column) const {
+  std::string address = codes_.moveTo(row, column);
+  // After the last column the cursor waits to wrap, or has wrapped (then a
+  // terminal that wraps at once has it a row further down than we think).
+  bool rowKnown = row_ >= 0 && (column_ >= 0 || !codes_.lastCellScrolls);
+  if (!rowKnown || row <= row_ || codes_.carriageReturn.empty() || codes_.down.empty()) return address;
+  if (column > 0 && !codes_.moveRight) return address;
+  std::string lines = codes_.carriageReturn;
+  for (int r = row_; r < row && lines.size() < address.size(); ++r) lines += codes_.down;
+  if (column > 0) lines += codes_.moveRight(column);
+  return lines.size() < address.size() ? lines : address;
 }
 
 void ScreenPainter::setLook(const CellLook& look, std::string& out) {

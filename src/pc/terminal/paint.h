@@ -23,11 +23,14 @@ struct TerminalCodes {
   std::string defaultColours;  // the terminal's own colours
   std::string clear;           // clears the screen and homes the cursor
   std::string clearToEnd;      // clears the rest of the row; the cursor stays
+  std::function<std::string(int cells)> eraseCells;  // clears cells from the cursor on, which stays; may be empty
   std::string bold, blink, underline, reverse;
   std::string foreground[16];  // by PC colour, as CellLook numbers them
   std::string background[8];
   std::function<std::string(int row, int column)> moveTo;
   std::function<std::string(int columns)> moveRight;  // may be empty
+  std::string carriageReturn;  // to the row's first column; may be empty
+  std::string down;            // one row down, the column kept or not; may be empty
   bool eraseKeepsBackground = false;  // a clear fills with the current background
   bool lastCellScrolls = false;       // writing the bottom-right cell scrolls the screen
 };
@@ -58,7 +61,9 @@ class ScreenPainter {
   const std::string& text(const uint8_t* cell) const;
   bool erasedAsPainted() const;
   bool blankToEnd(const uint8_t* page, int row, int column) const;
+  int blankRun(const uint8_t* page, int row, int column) const;
   void reach(int row, int column, const uint8_t* page, std::string& out);
+  std::string moveDown(int row, int column) const;
   void setLook(const CellLook& look, std::string& out);
 
   TerminalCodes codes_;

@@ -74,8 +74,12 @@ TerminalCodes readTerminalCodes(Display display) {
   }
   std::string cup = capability("cup");
   codes.moveTo = [cup](int row, int column) { return std::string(tiparm(cup.c_str(), row, column)); };
+  std::string ech = capability("ech");
+  if (!ech.empty()) codes.eraseCells = [ech](int cells) { return std::string(tiparm(ech.c_str(), cells)); };
   std::string cuf = capability("cuf");
   if (!cuf.empty()) codes.moveRight = [cuf](int columns) { return std::string(tiparm(cuf.c_str(), columns)); };
+  codes.carriageReturn = capability("cr");
+  codes.down = capability("cud1");
   codes.eraseKeepsBackground = tigetflag("bce") > 0;
   codes.lastCellScrolls = tigetflag("am") > 0 && tigetflag("xenl") <= 0;
   return codes;
@@ -118,7 +122,9 @@ void TerminalBackend::takeTerminal() {
   screenUp_ = true;
   catchSignals();
   checkSize();
-  redrawAll();
+  // The page is painted at the first wait: the machine layer has not put
+  // its blanks in it yet, and painting it now would send every row twice.
+  clearTerminal();
 }
 
 void TerminalBackend::checkSize() {
@@ -132,6 +138,11 @@ void TerminalBackend::checkSize() {
 }
 
 void TerminalBackend::redrawAll() {
+  clearTerminal();
+  flushScreen();
+}
+
+void TerminalBackend::clearTerminal() {
   if (!screenUp_) return;
   // ncurses clears the terminal, in its modes again after a child program.
   werase(stdscr);
@@ -157,7 +168,6 @@ void TerminalBackend::redrawAll() {
     writeAll(STDOUT_FILENO, out);
     pageChanged_ = true;
   }
-  flushScreen();
 }
 
 void TerminalBackend::videoChanged(int, int) {

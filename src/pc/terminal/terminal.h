@@ -72,6 +72,7 @@ class TerminalBackend : public Backend {
   // screen.cpp: taking the terminal, and the display.
   void takeTerminal();
   void redrawAll();
+  void clearTerminal();
   void flushScreen();
   void showCursor(bool visible);
   void checkSize();
