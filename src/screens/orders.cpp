@@ -30,8 +30,6 @@ constexpr int kMostDeployed = 9999;
 
 Player& me() { return *players[currentPlayer]; }
 
-
-
 bool ownSystem(int system) { return system >= 0 && systems[system]->owner == currentPlayer; }
 
 // The second pick, on its own prompt line, starts on the source; -1 for
@@ -61,6 +59,21 @@ bool askNumber(const char* title, const char* prompt, int maximum, int* number) 
 
 void noShips() { ESmessage("No ships available!", kBuzzHz, 1); }
 
+// The first pick of Deploy and Attack: the source stays marked while the
+// number is asked. -1, the marker closed, after a pick that is not one of
+// the player's systems.
+int pickMarkedSource(const char* title, const char* text) {
+  ESprompt(title, text);
+  const int source = ESpickbase();
+  ESendprompt();
+  if (!ownSystem(source)) {
+    ESbuzz();
+    ESunmark();
+    return -1;
+  }
+  return source;
+}
+
 }  // namespace
 
 int16_t ECturn() { return 1; }
@@ -88,15 +101,8 @@ int16_t ECrecon() {
 }
 
 int16_t ECdeploy() {
-  ESprompt(" Deploy Ships ", "Select system that will deploy ships ...");
-  const int source = ESpickbase();
-  ESendprompt();
-  // The source stays marked while the number is asked.
-  if (!ownSystem(source)) {
-    ESbuzz();
-    ESunmark();
-    return 0;
-  }
+  const int source = pickMarkedSource(" Deploy Ships ", "Select system that will deploy ships ...");
+  if (source < 0) return 0;
   int count = 0;
   if (!askNumber(" Deploy Ships ", "Number of ships to deploy each turn: ", kMostDeployed, &count)) {
     ESunmark();
@@ -116,15 +122,8 @@ int16_t ECdeploy() {
 }
 
 int16_t ECattack() {
-  ESprompt(" Attack ", "Select system that will launch attack fleet ...");
-  const int source = ESpickbase();
-  ESendprompt();
-  // The source stays marked while the number is asked.
-  if (!ownSystem(source)) {
-    ESbuzz();
-    ESunmark();
-    return 0;
-  }
+  const int source = pickMarkedSource(" Attack ", "Select system that will launch attack fleet ...");
+  if (source < 0) return 0;
   const int garrison = systems[source]->garrison;
   if (garrison == 0) {
     noShips();
