@@ -58,12 +58,16 @@ void ComputerTurn() {
   ComputerScout();
 
   // At least systemCount passes, and on for as long as attacks go out: each
-  // attack marks its target pending, so the loop ends.
+  // attack marks its target pending, so the loop ends. A pass that leaves
+  // its target unmarked changed nothing (a strike that sends ships always
+  // marks), so every pass after it would repeat it: they are skipped.
   int passes = 0;
   int16_t launched;
   do {
-    launched = ComputerStrike(ComputerPickTarget());
+    const int16_t target = ComputerPickTarget();
+    launched = ComputerStrike(target);
     ++passes;
+    if (target < 0 || p.intel[target].pendingTurns == 0) break;
   } while (launched != 0 || passes < systemCount);
 }
 

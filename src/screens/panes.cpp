@@ -69,9 +69,10 @@ void closePane(int16_t* pane) {
   *pane = -1;
 }
 
-// Writes two characters at map cell (row, column) of the Star Map pane.
-void putMapCell(int row, int column, const char* text, int attr) {
-  VSputs(mapPane, row + 1, 2 * column + 2, 2, text, attr);
+// Stores two characters at map cell (row, column) of the Star Map pane; the
+// map is drawn once it is complete.
+void storeMapCell(int row, int column, const char* text, int attr) {
+  VSstore(mapPane, row + 1, 2 * column + 2, 2, text, attr);
 }
 
 }  // namespace
@@ -118,19 +119,23 @@ void ESend() {
   Wend();
 }
 
+// Built in the pane's store and drawn in one go: the picture and the cells
+// marked changed are those of drawing every piece in turn, at a fraction of
+// the cost of some hundred small draws.
 void ESmap(int p) {
-  VSfill(mapPane, &fullRect, ' ', kPaneAttr);
+  VSstorefill(mapPane, &fullRect, ' ', kPaneAttr);
   for (const Fleet* fleet = fleetHead; fleet != nullptr; fleet = fleet->next) {
     int row = 0;
     int column = 0;
     if ((fogOfWar != 0 && fleet->player != p) || !fleetCell(*fleet, &row, &column)) continue;
     const char symbol[3] = {static_cast<char>(fleetSymbol(*fleet)), ' ', '\0'};
-    putMapCell(row, column, symbol, fleetAttr(*fleet));
+    storeMapCell(row, column, symbol, fleetAttr(*fleet));
   }
   // Systems last: their letters cover a fleet on the same cell.
   for (int i = 0; i < systemCount; ++i) {
-    putMapCell(systems[i]->x, systems[i]->y, systems[i]->name, players[p]->intel[i].knownColour);
+    storeMapCell(systems[i]->x, systems[i]->y, systems[i]->name, players[p]->intel[i].knownColour);
   }
+  VSshow(mapPane, &fullRect);
 }
 
 void ESstatus() {

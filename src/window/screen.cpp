@@ -28,10 +28,18 @@ void markChanged(int first, int last) {
 
 CELL* cellAt(int row, int column) { return &screenImage[row * kScreenCols + column]; }
 
+// Copies count cells (at most a screen row or a block for video memory). A
+// call to the library on purpose: the compiler's own copy for a length it
+// knows to be short (a string instruction) takes longer to start than such a
+// copy takes in the library.
+void copyCells(void* to, const CELL* from, int count) {
+  std::memmove(to, from, 2 * static_cast<size_t>(count));
+}
+
 // Copies cells of the image to the same place in video memory and tells the
 // backend about them.
 void copyToVideo(int first, int count) {
-  std::memcpy(pc::videoMemory() + 2 * first, &screenImage[first], 2 * static_cast<size_t>(count));
+  copyCells(pc::videoMemory() + 2 * first, &screenImage[first], count);
   pc::videoChanged(first, count);
 }
 
@@ -100,7 +108,7 @@ void Wscrcells(int row, int column, const CELL* cells, int count) {
   if (row < 0 || row > kLastRow || column < 0 || column > kLastCol) return;
   count = std::min(count, kScreenCols - column);
   if (count <= 0) return;
-  std::memcpy(cellAt(row, column), cells, 2 * static_cast<size_t>(count));
+  copyCells(cellAt(row, column), cells, count);
   int first = row * kScreenCols + column;
   markChanged(first, first + count - 1);
 }

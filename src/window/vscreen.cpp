@@ -39,6 +39,42 @@ VSCREEN* screenOfWindow(int window) {
 
 int16_t to16(int value) { return static_cast<int16_t>(value); }
 
+// Stores text at (row, column) as VSputs does, without drawing; the number
+// of cells it covers (text and blank fill), 0 outside the screen.
+int storeText(VSCREEN* s, int row, int column, int width, const char* text, int attr) {
+  if (row < 0 || row > s->lastRow || column < 0 || column > s->lastCol) return 0;
+  const bool blankFill = width != kVSAll;
+  width = std::min(width, s->lastCol - column + 1);
+  CELL* cells = s->rows[row] + column;
+  int stored = 0;
+  for (; stored < width && text[stored] != '\0'; ++stored)
+    cells[stored] = CELL{static_cast<uint8_t>(text[stored]), static_cast<uint8_t>(attr)};
+  if (!blankFill) return stored;
+  Wcellfill(cells + stored, ' ', attr, width - stored);
+  return std::max(width, 0);
+}
+
+// r is clipped to the screen.
+void storeFill(VSCREEN* s, const RECT& r, int ch, int attr) {
+  const int width = r.right - r.left + 1;
+  if (width == s->lastCol + 1)
+    Wcellfill(s->rows[r.top], ch, attr, (r.bottom - r.top + 1) * width);  // whole rows: one run of the block
+  else
+    for (int row = r.top; row <= r.bottom; ++row) Wcellfill(s->rows[row] + r.left, ch, attr, width);
+}
+
+// Draws the stored cells of r (clipped to the screen) that lie in the view.
+void showCells(const VSCREEN* s, const RECT& r) {
+  int shownRows = 0;
+  Winterior(s->window, &shownRows, nullptr, nullptr);
+  const int firstShown = std::max<int>(r.top, s->viewRow);
+  const int lastShown = std::min<int>(r.bottom, s->viewRow + shownRows - 1);
+  const int from = std::max<int>(r.left, s->viewCol);
+  if (from > r.right) return;
+  for (int row = firstShown; row <= lastShown; ++row)
+    Wputcells(s->window, row - s->viewRow, from - s->viewCol, s->rows[row] + from, r.right - from + 1);
+}
+
 }  // namespace
 
 VSCREEN* vscreens[kMaxVScreens];
@@ -126,48 +162,34 @@ int VSrepaint(int window, const RECT* rect) {
 
 void VSputs(int vs, int row, int column, int width, const char* text, int attr) {
   VSCREEN* s = screenAt(vs);
-  if (!s || row < 0 || row > s->lastRow || column < 0 || column > s->lastCol) return;
-  const bool blankFill = width != kVSAll;
-  width = std::min(width, s->lastCol - column + 1);
-  CELL* cells = s->rows[row] + column;
-  int stored = 0;
-  for (; stored < width && text[stored] != '\0'; ++stored)
-    cells[stored] = CELL{static_cast<uint8_t>(text[stored]), static_cast<uint8_t>(attr)};
-  if (blankFill)
-    Wcellfill(cells + stored, ' ', attr, width - stored);
-  else
-    width = stored;
-  // Only the cells inside the view reach the window.
-  int shownColumn = column;
-  if (column < s->viewCol) {
-    const int drop = s->viewCol - column;
-    if (drop >= width) return;
-    cells += drop;
-    width -= drop;
-    shownColumn = s->viewCol;
-  }
-  Wputcells(s->window, row - s->viewRow, shownColumn - s->viewCol, cells, width);
+  if (!s) return;
+  const int stored = storeText(s, row, column, width, text, attr);
+  if (stored > 0) showCells(s, makeRect(row, column, row, column + stored - 1));
 }
 
 void VSfill(int vs, const RECT* rect, int ch, int attr) {
   VSCREEN* s = screenAt(vs);
-  if (!s) return;
   RECT r;
-  if (!Wcliprect(rect, s->lastRow, s->lastCol, &r)) return;
-  const int width = r.right - r.left + 1;
-  if (width == s->lastCol + 1)
-    Wcellfill(s->rows[r.top], ch, attr, (r.bottom - r.top + 1) * width);  // whole rows: one run of the block
-  else
-    for (int row = r.top; row <= r.bottom; ++row) Wcellfill(s->rows[row] + r.left, ch, attr, width);
-  // Only the rows and columns in view reach the window.
-  int shownRows = 0;
-  Winterior(s->window, &shownRows, nullptr, nullptr);
-  const int firstShown = std::max<int>(r.top, s->viewRow);
-  const int lastShown = std::min<int>(r.bottom, s->viewRow + shownRows - 1);
-  const int from = std::max<int>(r.left, s->viewCol);
-  if (from > r.right) return;
-  for (int row = firstShown; row <= lastShown; ++row)
-    Wputcells(s->window, row - s->viewRow, from - s->viewCol, s->rows[row] + from, r.right - from + 1);
+  if (!s || !Wcliprect(rect, s->lastRow, s->lastCol, &r)) return;
+  storeFill(s, r, ch, attr);
+  showCells(s, r);
+}
+
+void VSstore(int vs, int row, int column, int width, const char* text, int attr) {
+  VSCREEN* s = screenAt(vs);
+  if (s) storeText(s, row, column, width, text, attr);
+}
+
+void VSstorefill(int vs, const RECT* rect, int ch, int attr) {
+  VSCREEN* s = screenAt(vs);
+  RECT r;
+  if (s && Wcliprect(rect, s->lastRow, s->lastCol, &r)) storeFill(s, r, ch, attr);
+}
+
+void VSshow(int vs, const RECT* rect) {
+  const VSCREEN* s = screenAt(vs);
+  RECT r;
+  if (s && Wcliprect(rect, s->lastRow, s->lastCol, &r)) showCells(s, r);
 }
 
 void VSgoto(int vs, int row, int column) {

@@ -38,6 +38,12 @@ void VSclose(int vs);
 int VSwindow(int vs);
 void VSputs(int vs, int row, int column, int width, const char* text, int attr);
 void VSfill(int vs, const RECT* rect, int ch, int attr);
+// VSputs and VSfill without drawing, for a picture made of many small
+// pieces: VSshow then draws the stored cells of rect that are in view, as
+// the single calls would have left them.
+void VSstore(int vs, int row, int column, int width, const char* text, int attr);
+void VSstorefill(int vs, const RECT* rect, int ch, int attr);
+void VSshow(int vs, const RECT* rect);
 void VSgoto(int vs, int row, int column);
 // Takes the window index (VSwindow); direction 0 up, 1 down, 2 left, 3 right.
 void VSscroll(int window, int direction, int n);

@@ -125,6 +125,53 @@ TEST_F(VScreenTest, ScrollStopsAtTheEdges) {
   EXPECT_EQ(shownBlock(0, 2, 10), "r0abcdefgh\nr1abcdefgh\nr2abcdefgh\n");
 }
 
+// A picture stored piece by piece and then shown leaves the screen image and
+// the changed range exactly as drawing every piece in turn does, also for a
+// scrolled view under a box and for pieces cut at the edges of the screen or
+// of the view.
+TEST_F(VScreenTest, StoredPiecesShownAtOnceMatchDrawingEachPiece) {
+  struct Piece {
+    int row, column, width;
+    const char* text;
+  };
+  // The view shows rows 6..8 from column 13 on; the box covers part of row 8.
+  const Piece pieces[] = {{0, 0, 2, "ab"}, {6, 1, kVSAll, "left of the view"}, {8, 12, 4, "xy"},
+                          {7, 18, kVSAll, "past the edge"}, {6, 4, -3, "none"}, {9, 0, 2, "outside"}};
+  const RECT whole = makeRect(0, 0, 9999, 9999);
+  struct Result {
+    std::vector<CELL> image;
+    int first, last;
+  };
+  auto draw = [&](bool stored) {
+    start({});
+    const RECT rect = {1, 1, 5, 12};
+    const int vs = VSnew(9, 20, &rect, "", 7);
+    VSgoto(vs, 8, 19);  // the view scrolls down and right
+    const RECT cover = {3, 4, 4, 9};
+    VSnew(2, 6, &cover, "", 0x70);
+    Wrefresh();
+    if (stored) {
+      VSstorefill(vs, &whole, '.', 3);
+      for (const Piece& p : pieces) VSstore(vs, p.row, p.column, p.width, p.text, 0x1e);
+      EXPECT_EQ(changedFlag, 0) << "stored pieces are not drawn";
+      VSshow(vs, &whole);
+    } else {
+      VSfill(vs, &whole, '.', 3);
+      for (const Piece& p : pieces) VSputs(vs, p.row, p.column, p.width, p.text, 0x1e);
+    }
+    return Result{std::vector<CELL>(screenImage, screenImage + kScreenCells), changedFirst, changedLast};
+  };
+  const Result each = draw(false);
+  const Result once = draw(true);
+  EXPECT_EQ(once.first, each.first);
+  EXPECT_EQ(once.last, each.last);
+  ASSERT_EQ(once.image.size(), each.image.size());
+  for (size_t i = 0; i < each.image.size(); ++i) {
+    EXPECT_EQ(once.image[i].ch, each.image[i].ch) << "cell " << i;
+    EXPECT_EQ(once.image[i].attr, each.image[i].attr) << "cell " << i;
+  }
+}
+
 TEST_F(VScreenTest, CoveredScreenShowsItsChangesWhenUncovered) {
   const RECT rect = {0, 0, 4, 19};
   int vs = lettered(8, 20, rect);
