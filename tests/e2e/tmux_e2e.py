@@ -25,6 +25,10 @@ import sys
 import tempfile
 import time
 
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from tmuxpane import DEFAULT, Pane, Stuck, cell, check, host_colour, report  # noqa: E402
+
 CLOCK = "2001-01-01 00:00:00"
 EPOCH = calendar.timegm(time.strptime(CLOCK, "%Y-%m-%d %H:%M:%S"))
 TIMEOUT = 20.0
@@ -81,20 +85,6 @@ TMUX_KEYS = {"Enter": "Enter", "Esc": "Escape", "Up": "Up", "Down": "Down", "Lef
              "Backspace": "BSpace", "Tab": "Tab", "Alt-X": "M-x"}
 TMUX_KEYS.update({"F%d" % n: "F%d" % n for n in range(1, 11)})
 
-failures = []
-
-
-class Stuck(Exception):
-    """The pane never showed what a step waits for: the rest is moot."""
-
-
-def check(condition, what, detail=""):
-    if not condition:
-        failures.append(what)
-        print("FAIL: " + what + ("\n" + detail if detail else ""), flush=True)
-    return condition
-
-
 def tmux_keys(script):
     """The key script of the headless notation as send-keys argument lists."""
     calls = []
@@ -109,142 +99,28 @@ def tmux_keys(script):
     return calls
 
 
-class Pane:
-    """A tmux server of our own with one 80 x 25 pane running sh in a temp dir."""
+class GamePane(Pane):
+    """A pane whose shell runs the game, keys in the headless key script notation."""
 
-    count = 0
+    timeout = TIMEOUT
+    modes_timeout = TIMEOUT
 
     def __init__(self, **env):
-        Pane.count += 1
-        self.socket = "qmx-e2e-%d-%d" % (os.getpid(), Pane.count)
-        self.dir = tempfile.mkdtemp(prefix="qmx-e2e-")
-        self.runs = 0
-        settings = {"TERM": "tmux-256color", "LC_ALL": "C.UTF-8", "PS1": "$ ", "SHELL": "/bin/sh",
-                    "COMSPEC": "/bin/sh", "TZ": "UTC", "ASAN_OPTIONS": "verify_asan_link_order=0"}
+        settings = {"COMSPEC": "/bin/sh", "TZ": "UTC", "ASAN_OPTIONS": "verify_asan_link_order=0"}
         settings.update(env)
-        command = ("env -u NO_COLOR -u QMX_BELL " + " ".join("%s='%s'" % item for item in settings.items())
-                   + " sh")
-        self.tmux("new-session", "-d", "-s", "t", "-x", "80", "-y", "25", "-c", self.dir, command)
-
-    def tmux(self, *args):
-        server_env = dict(os.environ, LC_ALL="C.UTF-8")
-        return subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null", *args],
-                              capture_output=True, text=True, env=server_env).stdout
-
-    def close(self):
-        self.tmux("kill-server")
-        shutil.rmtree(self.dir, ignore_errors=True)
+        super().__init__("qmx-e2e", settings, unset=("NO_COLOR", "QMX_BELL"))
 
     def send(self, script):
         for call in tmux_keys(script):
-            self.tmux("send-keys", "-t", "t", *call)
-
-    def type(self, text):
-        self.tmux("send-keys", "-t", "t", "-l", text)
-        self.tmux("send-keys", "-t", "t", "Enter")
-
-    def text(self):
-        return self.tmux("capture-pane", "-p", "-t", "t")
-
-    def cells(self):
-        return parse_cells(self.tmux("capture-pane", "-p", "-e", "-N", "-t", "t"))
-
-    def cursor(self):
-        flag, x, y = self.tmux("display", "-p", "-t", "t", "#{cursor_flag} #{cursor_x} #{cursor_y}").split()
-        return flag == "1", int(y), int(x)
-
-    def resize(self, columns, rows):
-        self.tmux("resize-window", "-t", "t", "-x", str(columns), "-y", str(rows))
-
-    def wait_for(self, text, what):
-        end = time.monotonic() + TIMEOUT
-        while time.monotonic() < end:
-            if text in self.text():
-                return
-            time.sleep(0.02)
-        check(False, "%s: %r never appeared" % (what, text), self.text())
-        raise Stuck()
-
-    def start(self, command):
-        """Runs the command between two stty -g; returns the name of the run."""
-        self.runs += 1
-        run = "run%d" % self.runs
-        self.type("stty -g > %s.before; %s; echo %s-status=$?; stty -g > %s.after" % (run, command, run, run))
-        return run
+            self.keys(*call)
 
     def finish(self, run, status, what):
-        """Waits for the end of the run with this status; the terminal must be as before."""
-        self.wait_for("%s-status=%d" % (run, status), what)
-        after = os.path.join(self.dir, run + ".after")
-        end = time.monotonic() + TIMEOUT
-        while time.monotonic() < end and not (os.path.exists(after) and os.path.getsize(after) > 0):
-            time.sleep(0.02)
-        with open(os.path.join(self.dir, run + ".before")) as f:
-            before = f.read()
-        with open(after) as f:
-            check(f.read() == before, what + ": terminal modes changed")
+        """As a pane's finish; besides, the cursor is shown and the colours are the terminal's own."""
+        super().finish(run, status, what)
         check(self.cursor()[0], what + ": the cursor is shown again")
         rows = self.cells()
         coloured = [row for row in rows if any(style != DEFAULT for _, style in row)]
         check(not coloured, what + ": colours are back to the terminal's own", self.text())
-
-
-DEFAULT = (None, None, False, False, False, False)  # fg, bg, blink, bold, underline, reverse
-
-
-def parse_cells(text):
-    """capture-pane -e output as rows of (character, style) with DEFAULT's fields."""
-    fg, bg, flags = None, None, set()
-    rows = [[]]
-    i = 0
-    while i < len(text):
-        c = text[i]
-        if c == "\x1b" and text[i + 1:i + 2] == "[":
-            end = i + 2
-            while end < len(text) and not ("@" <= text[end] <= "~"):
-                end += 1
-            if text[end:end + 1] == "m":
-                params = [int(p) if p else 0 for p in re.split("[;:]", text[i + 2:end])]
-                k = 0
-                while k < len(params):
-                    p = params[k]
-                    if p == 0:
-                        fg, bg, flags = None, None, set()
-                    elif p in (1, 4, 5, 7):
-                        flags.add(p)
-                    elif p in (22, 24, 25, 27):
-                        flags.discard(p - 20 if p != 22 else 1)
-                    elif 30 <= p <= 37 or 90 <= p <= 97:
-                        fg = p - 30 if p < 90 else p - 82
-                    elif 40 <= p <= 47 or 100 <= p <= 107:
-                        bg = p - 40 if p < 100 else p - 92
-                    elif p in (38, 48) and k + 2 < len(params) and params[k + 1] == 5:
-                        if p == 38:
-                            fg = params[k + 2]
-                        else:
-                            bg = params[k + 2]
-                        k += 2
-                    elif p == 39:
-                        fg = None
-                    elif p == 49:
-                        bg = None
-                    k += 1
-            i = end + 1
-            continue
-        if c == "\n":
-            rows.append([])
-        else:
-            rows[-1].append((c, (fg, bg, 5 in flags, 1 in flags, 4 in flags, 7 in flags)))
-        i += 1
-    return rows
-
-
-ANSI = [0, 4, 2, 6, 1, 5, 3, 7]
-
-
-def host_colour(pc):
-    """What a 256-colour terminal shows for a PC colour; brown is colour 130."""
-    return 130 if pc == 6 else ANSI[pc & 7] + (8 if pc >= 8 else 0)
 
 
 def expected_style(attribute):
@@ -263,9 +139,8 @@ class Screen:
     def differences(self, cells, cursor):
         found = []
         for row in range(25):
-            line = cells[row] if row < len(cells) else []
             for column in range(80):
-                got = line[column] if column < len(line) else (" ", DEFAULT)
+                got = cell(cells, row, column)
                 want = (self.text[row][column], expected_style(self.attributes[row][column]))
                 if got != want:
                     found.append("row %d column %d: %r, not %r" % (row, column, got, want))
@@ -310,7 +185,7 @@ def faketime_library():
 def test_play(game, tool):
     library = faketime_library()
     headless_dir = tempfile.mkdtemp(prefix="qmx-e2e-headless-")
-    pane = Pane(LD_PRELOAD=library, FAKETIME=CLOCK, FAKETIME_DONT_FAKE_MONOTONIC="1")
+    pane = GamePane(LD_PRELOAD=library, FAKETIME=CLOCK, FAKETIME_DONT_FAKE_MONOTONIC="1")
     try:
         screens, ending = headless_screens(tool, headless_dir)
         check(len(screens) == len(PLAY) and ending == "exit 0",
@@ -347,7 +222,7 @@ TO_MENU = "{Enter}" * 9
 
 
 def test_exits(game):
-    pane = Pane()
+    pane = GamePane()
     try:
         run = pane.start(game)
         pane.wait_for("Q U E L M O R D A N I X", "Quit")
@@ -404,8 +279,7 @@ def main():
             test_exits(game)
     except Stuck:
         pass
-    print("%d failure(s)" % len(failures))
-    return 1 if failures else 0
+    return report()
 
 
 if __name__ == "__main__":
