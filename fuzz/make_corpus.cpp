@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../tools/selfplay.h"
+#include "game/program.h"
 #include "game/invariants.h"
 #include "game/savefile_format.h"
 #include "screens/boxes.h"
@@ -106,9 +107,6 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  qmx::resetBoxesState();
-  qmx::resetPanesState();
-  qmx::resetWindowState();
-  qmx::resetGameState();
+  qmx::resetProgramState();
   return 0;
 }

@@ -9,6 +9,7 @@
 #include "engine/combat.h"
 #include "game/endgame.h"
 #include "game/generation.h"
+#include "game/program.h"
 #include "game/random.h"
 #include "game/state.h"
 #include "game/turn.h"
@@ -33,13 +34,7 @@ struct Settings {
 // title box answered with a key), the settings with the setup dialog's
 // correction (at least one system per player), the galaxy.
 inline void startGame(pc::HeadlessBackend& machine, const Settings& settings) {
-  resetGameState();
-  resetCombatState();
-  resetTurnState();
-  resetEndgameState();
-  resetBoxesState();
-  resetPanesState();
-  resetWindowState();
+  resetProgramState();
 
   randomSeed(settings.seed);
   machine.pushKeys("{Enter}");

@@ -70,9 +70,14 @@ class SmallGame : public ::testing::Test {
   // or with fog of war off can draw their boxes; their key waits are
   // answered from a stock of Enter keys.
   void SetUp() override {
+    clearGame();
+    machine = startGameScreen();
+  }
+
+  // A clean game state, with no players or systems yet.
+  void clearGame() {
     resetGameState();
     resetCombatState();
-    machine = startGameScreen();
     shipSpeed = 1;
   }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../fuzz/load_path.h"
+#include "game/program.h"
 #include "game/state.h"
 #include "screens/boxes.h"
 #include "screens/panes.h"
@@ -23,12 +24,7 @@ namespace fs = std::filesystem;
 
 class FuzzRegressions : public ::testing::Test {
  protected:
-  void TearDown() override {
-    resetBoxesState();
-    resetPanesState();
-    resetWindowState();
-    resetGameState();
-  }
+  void TearDown() override { resetProgramState(); }
 
   // Every file of the folder through the load path; the number of files.
   static int loadEach(const fs::path& folder, bool mustLoad) {

@@ -19,7 +19,6 @@ class TurnTest : public testing::SmallGame {
     SmallGame::SetUp();
     resetTurnState();
     resetEndgameState();
-    machine = pc::installHeadless();
     fogOfWar = 1;
     randomSeed(5);
     addPlayers(0, 3);
@@ -32,7 +31,6 @@ class TurnTest : public testing::SmallGame {
     players[2]->alive = 0;  // out: holds nothing
     players[2]->totalProduction = 99;
   }
-  pc::HeadlessBackend* machine = nullptr;
 };
 
 TEST_F(TurnTest, EveryLivingPlayerTakesOneTurnInSlotOrder) {

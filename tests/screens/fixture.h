@@ -19,7 +19,7 @@ namespace qmx::test {
 class ScreensTest : public qmx::testing::SmallGame {
  protected:
   void SetUp() override {
-    SmallGame::SetUp();
+    clearGame();
     resetWindowState();
     resetBoxesState();
     resetPanesState();
@@ -99,8 +99,6 @@ class ScreensTest : public qmx::testing::SmallGame {
     for (const pc::Tone& tone : machine->tones()) n += (tone.hz == kBuzzHz && tone.ms == kBuzzMs);
     return n;
   }
-
-  pc::HeadlessBackend* machine = nullptr;
 };
 
 }  // namespace qmx::test
