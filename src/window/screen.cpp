@@ -12,7 +12,6 @@ namespace {
 
 constexpr uint16_t kMonoSegment = 0xB000;
 constexpr uint16_t kColourSegment = 0xB800;
-constexpr int kBiosMonoMode = 7;
 // Cells copied in one vertical retrace, then cells copied byte by byte in
 // horizontal retraces, on a colour adapter.
 constexpr int kRetraceBlock = 240;

@@ -8,7 +8,6 @@ namespace qmx {
 
 namespace {
 
-constexpr int kBiosMonoMode = 7;
 constexpr int kColourTextMode = 3;
 constexpr int kHiddenStart = 32;
 constexpr int kRefusedKeyHz = 2000;
