@@ -1,8 +1,29 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, when missing.
+# Installs the Debian packages that are missing for one purpose:
+#
+#   install-deps.sh play   building and playing (compiler, CMake, Ninja, the
+#                          libraries, the font); the default
+#   install-deps.sh web    building the browser edition
+#   install-deps.sh test   everything the whole test suite needs: the above,
+#                          and the test tools (sanitizer runtimes, valgrind,
+#                          tmux, faketime, X and browser test drivers, ...)
 set -euo pipefail
-packages=(g++ cmake ninja-build libgtest-dev libgmock-dev libncurses-dev tmux locales python3 faketime
-  clang-14 libclang-rt-14-dev valgrind libbenchmark-dev)
+
+play=(g++ cmake ninja-build python3 libncurses-dev libsdl2-dev libpng-dev console-data)
+web=(emscripten python3)
+test=("${play[@]}" "${web[@]}" libgtest-dev libgmock-dev libbenchmark-dev tmux locales faketime
+  clang-14 libclang-rt-14-dev valgrind xvfb xauth xdotool chromium chromium-driver python3-selenium
+  python3-pil)
+
+# Players get no recommended extras; the test machine takes Debian's usual set.
+lean=(--no-install-recommends)
+case "${1:-play}" in
+  play) packages=("${play[@]}") ;;
+  web) packages=("${web[@]}") ;;
+  test) packages=("${test[@]}"); lean=() ;;
+  *) echo "usage: install-deps.sh [play|web|test]" >&2; exit 2 ;;
+esac
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
@@ -14,5 +35,5 @@ if [ ${#missing[@]} -gt 0 ]; then
   fi
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
-  apt-get install -y -qq "${missing[@]}" >/dev/null
+  apt-get install -y -qq "${lean[@]}" "${missing[@]}" >/dev/null
 fi

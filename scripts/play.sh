@@ -4,7 +4,7 @@
 # game, --help or --version.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
-"$top/scripts/install-deps.sh" >&2
+"$top/scripts/install-deps.sh" play >&2
 cmake -S "$top" -B "$top/build/play" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$top/build/play" --target quelmordanix >/dev/null
 exec "$top/build/play/quelmordanix" "$@"

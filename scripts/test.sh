@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-"$(dirname "$0")/install-deps.sh"
+"$(dirname "$0")/install-deps.sh" test
 
 jobs=$(nproc)
 for variant in release sanitize; do

@@ -1,34 +1,33 @@
 // Quelmordanix in the player's terminal.
 #include <cstdio>
-#include <cstring>
+#include <vector>
 
 #include "game/program.h"
+#include "pc/options.h"
 #include "pc/terminal/terminal.h"
 
-namespace {
-
-constexpr const char* kUsage =
-    "Usage: quelmordanix [SAVED-GAME]\n"
-    "A turn-based space-conquest game for two to six players, human or computer.\n"
-    "\n"
-    "  SAVED-GAME   a game saved earlier (the extension .QMX is added when the\n"
-    "               name has none); without it the game asks for its settings\n"
-    "  --help       show this text and exit\n"
-    "  --version    show the version and exit\n"
-    "\n"
-    "See quelmordanix(6) for the keys, files and environment.\n";
-
-}  // namespace
-
 int main(int argc, char** argv) {
-  if (argc >= 2 && std::strcmp(argv[1], "--help") == 0) {
-    std::fputs(kUsage, stdout);
+  const qmx::pc::HostOptions options = qmx::pc::parseOptions(argc, argv);
+  if (!options.error.empty()) {
+    std::fprintf(stderr, "quelmordanix: %s\nTry 'quelmordanix --help' for more information.\n",
+                 options.error.c_str());
+    return 2;
+  }
+  if (options.help) {
+    std::fputs(qmx::pc::kUsage, stdout);
     return 0;
   }
-  if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) {
+  if (options.version) {
     std::puts("quelmordanix 1.0");
     return 0;
   }
+  if (options.window || !options.record.empty() || !options.replay.empty()) {
+    std::fputs("quelmordanix: this option is not available in this build\n", stderr);
+    return 2;
+  }
   qmx::pc::installTerminal();
-  qmx::gameMain(argc, argv);
+  std::vector<const char*> args;
+  for (const std::string& arg : options.gameArgs) args.push_back(arg.c_str());
+  args.push_back(nullptr);
+  qmx::gameMain(static_cast<int>(args.size()) - 1, args.data());
 }

@@ -1,0 +1,120 @@
+#include "pc/options.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace qmx::pc {
+
+const char* const kUsage =
+    "Usage: quelmordanix [OPTION]... [SAVED-GAME]\n"
+    "A turn-based space-conquest game for two to six players, human or computer.\n"
+    "\n"
+    "  SAVED-GAME          a game saved earlier (the extension .QMX is added when\n"
+    "                      the name has none); without it the game asks for its\n"
+    "                      settings\n"
+    "  --window            play in a window of its own, as on a VGA screen\n"
+    "  --fullscreen        start the window in full screen (Alt-Enter toggles)\n"
+    "  --no-aspect         show the window's picture with square pixels\n"
+    "  --scale N           show the window's picture at N times its size\n"
+    "  --mono              play on a monochrome adapter\n"
+    "  --mute              no sound\n"
+    "  --sound             sound in the terminal even where it would stay silent\n"
+    "  --record FILE       write a journal of the session to FILE\n"
+    "  --replay FILE       play a journal back, then go on playing\n"
+    "  --replay-speed X    replay X times as fast (0: as fast as possible)\n"
+    "  --help              show this text and exit\n"
+    "  --version           show the version and exit\n"
+    "\n"
+    "See quelmordanix(6) for the keys, files and environment.\n";
+
+namespace {
+
+bool parseScale(const char* text, int* scale) {
+  char* end = nullptr;
+  errno = 0;
+  long value = std::strtol(text, &end, 10);
+  if (errno != 0 || end == text || *end != '\0' || value < 1 || value > 16) return false;
+  *scale = static_cast<int>(value);
+  return true;
+}
+
+bool parseSpeed(const char* text, double* speed) {
+  char* end = nullptr;
+  errno = 0;
+  double value = std::strtod(text, &end);
+  if (errno != 0 || end == text || *end != '\0' || !(value >= 0) || value > 1000) return false;
+  *speed = value;
+  return true;
+}
+
+}  // namespace
+
+HostOptions parseOptions(int argc, const char* const* argv) {
+  HostOptions options;
+  options.gameArgs.emplace_back(argc > 0 && argv[0] ? argv[0] : "quelmordanix");
+  bool optionsEnded = false;
+  std::vector<std::string> names;
+  auto fail = [&options](const std::string& why) {
+    if (options.error.empty()) options.error = why;
+  };
+  for (int i = 1; i < argc; ++i) {
+    const char* arg = argv[i];
+    if (optionsEnded || arg[0] != '-' || arg[1] == '\0') {
+      names.emplace_back(arg);
+      continue;
+    }
+    // An option that takes a value: "--name VALUE" or "--name=VALUE".
+    auto value = [&](const char* name) -> const char* {
+      size_t length = std::strlen(name);
+      if (std::strncmp(arg, name, length) != 0) return nullptr;
+      if (arg[length] == '=') return arg + length + 1;
+      if (arg[length] != '\0') return nullptr;
+      if (i + 1 >= argc) {
+        fail(std::string("option ") + name + " needs a value");
+        return "";
+      }
+      return argv[++i];
+    };
+    const char* given = nullptr;
+    if (std::strcmp(arg, "--") == 0) {
+      optionsEnded = true;
+    } else if (std::strcmp(arg, "--help") == 0) {
+      options.help = true;
+    } else if (std::strcmp(arg, "--version") == 0) {
+      options.version = true;
+    } else if (std::strcmp(arg, "--window") == 0) {
+      options.window = true;
+    } else if (std::strcmp(arg, "--mono") == 0) {
+      options.mono = true;
+    } else if (std::strcmp(arg, "--no-aspect") == 0) {
+      options.squarePixels = true;
+    } else if (std::strcmp(arg, "--fullscreen") == 0) {
+      options.fullscreen = true;
+    } else if (std::strcmp(arg, "--mute") == 0) {
+      options.sound = SoundChoice::Mute;
+    } else if (std::strcmp(arg, "--sound") == 0) {
+      options.sound = SoundChoice::On;
+    } else if ((given = value("--scale"))) {
+      if (!parseScale(given, &options.scale)) fail("--scale wants a whole number from 1 to 16");
+    } else if ((given = value("--record"))) {
+      options.record = given;
+      if (options.record.empty()) fail("--record wants a file name");
+    } else if ((given = value("--replay-speed"))) {
+      if (!parseSpeed(given, &options.replaySpeed)) fail("--replay-speed wants a number, 0 or more");
+    } else if ((given = value("--replay"))) {
+      options.replay = given;
+      if (options.replay.empty()) fail("--replay wants a file name");
+    } else {
+      fail(std::string("unknown option ") + arg);
+    }
+  }
+  if (names.size() > 1) fail("only one saved game can be named");
+  if (!options.record.empty() && !options.replay.empty() && options.record == options.replay) {
+    fail("--record and --replay name the same file");
+  }
+  if (!names.empty()) options.gameArgs.push_back(names.front());
+  return options;
+}
+
+}  // namespace qmx::pc

@@ -1,0 +1,41 @@
+// The program's command line: which host the machine runs on and how, and
+// what is left for the game itself (its program name and the saved game).
+// Pure, so that every form of the command line is tested without a host.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace qmx::pc {
+
+enum class SoundChoice {
+  Automatic,  // on in the window; in the terminal only on the player's own machine
+  Mute,       // --mute: silent everywhere
+  On,         // --sound: on, wherever an audio device opens
+};
+
+struct HostOptions {
+  bool help = false;
+  bool version = false;
+  bool window = false;      // --window: a window of its own instead of the terminal
+  bool mono = false;        // --mono: a monochrome adapter (mode 7)
+  bool squarePixels = false;  // --no-aspect: no 4:3 stretch of the 720 x 400 picture
+  bool fullscreen = false;  // --fullscreen
+  int scale = 0;            // --scale N: the picture at N times its size; 0 fits the screen
+  SoundChoice sound = SoundChoice::Automatic;
+  std::string record;       // --record FILE: the journal to write
+  std::string replay;       // --replay FILE: the journal to play back
+  double replaySpeed = 1;   // --replay-speed X: 1 the original pace, 0 as fast as possible
+  // The game's own arguments: the program name, then the saved game if any.
+  std::vector<std::string> gameArgs;
+  // Not empty when the command line cannot be used: what is wrong with it.
+  std::string error;
+};
+
+// Options may come before or after the saved game's name; "--" ends them.
+HostOptions parseOptions(int argc, const char* const* argv);
+
+// The text printed by --help.
+extern const char* const kUsage;
+
+}  // namespace qmx::pc

@@ -1,0 +1,53 @@
+#include "pc/options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace qmx::pc {
+namespace {
+
+HostOptions parse(std::vector<const char*> args) {
+  args.insert(args.begin(), "quelmordanix");
+  return parseOptions(static_cast<int>(args.size()), args.data());
+}
+
+TEST(Options, SettingsAndTheSavedGameInAnyOrder) {
+  HostOptions o = parse({"--window", "war", "--scale", "3", "--no-aspect", "--mute", "--record=j.qmj"});
+  EXPECT_EQ(o.error, "");
+  EXPECT_TRUE(o.window);
+  EXPECT_TRUE(o.squarePixels);
+  EXPECT_EQ(o.scale, 3);
+  EXPECT_EQ(o.sound, SoundChoice::Mute);
+  EXPECT_EQ(o.record, "j.qmj");
+  EXPECT_EQ(o.gameArgs, (std::vector<std::string>{"quelmordanix", "war"}));
+
+  HostOptions plain = parse({});
+  EXPECT_EQ(plain.error, "");
+  EXPECT_FALSE(plain.window);
+  EXPECT_EQ(plain.sound, SoundChoice::Automatic);
+  EXPECT_EQ(plain.gameArgs.size(), 1u);
+
+  HostOptions dashed = parse({"--replay", "a.qmj", "--replay-speed", "0", "--", "--odd"});
+  EXPECT_EQ(dashed.error, "");
+  EXPECT_EQ(dashed.replay, "a.qmj");
+  EXPECT_EQ(dashed.replaySpeed, 0);
+  EXPECT_EQ(dashed.gameArgs.back(), "--odd");
+}
+
+TEST(Options, RefusedCommandLines) {
+  const std::vector<std::vector<const char*>> refused = {
+      {"--scale", "0"},         {"--scale", "x"},   {"--scale"},          {"--replay-speed", "-1"},
+      {"--frobnicate"},         {"a", "b"},         {"--record", ""},     {"--record=x", "--replay", "x"},
+      {"--replay-speed", "2x"},
+  };
+  for (const auto& args : refused) {
+    std::string shown;
+    for (const char* a : args) shown += std::string(a) + " ";
+    EXPECT_NE(parse(args).error, "") << shown;
+  }
+}
+
+}  // namespace
+}  // namespace qmx::pc
