@@ -32,9 +32,7 @@ using FileOp = Backend::FileOp;
 // What the host operation was, for the choice of the DOS error code.
 enum class HostOp { Read, Write, Other };
 
-void criticalError(int code, uint16_t ax) {
-  if (CriticalErrorHandler handler = getCriticalErrorHandler()) handler(code, ax);
-}
+void criticalError(int code, uint16_t ax) { raiseCriticalError(code, ax); }
 
 // A failed host call: device-kind errors are reported as DOS reports them,
 // the rest (a missing file, no access) fail plainly. Always -1.

@@ -134,8 +134,11 @@ bool HeadlessBackend::reachKey() {
     // The handler may read the keyboard itself, so the event leaves first.
     Event event = script_.front().event;
     script_.pop_front();
-    BreakHandler handler = event == Event::CtrlC ? getCtrlCVector() : getCtrlBreakVector();
-    if (handler) handler();
+    if (event == Event::CtrlC) {
+      raiseCtrlC();
+    } else {
+      raiseCtrlBreak();
+    }
   }
   return !script_.empty();
 }

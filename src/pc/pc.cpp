@@ -20,6 +20,8 @@ int activePage = 0;
 BreakHandler ctrlCVector = nullptr;
 BreakHandler ctrlBreakVector = nullptr;
 CriticalErrorHandler criticalErrorHandler = nullptr;
+bool inCriticalError = false;
+HangupHandler hangupHandler = nullptr;
 
 Backend& machine() {
   if (!installed) throw std::logic_error("no machine backend installed");
@@ -90,8 +92,39 @@ void setCtrlCVector(BreakHandler handler) { ctrlCVector = handler; }
 BreakHandler getCtrlBreakVector() { return ctrlBreakVector; }
 void setCtrlBreakVector(BreakHandler handler) { ctrlBreakVector = handler; }
 
+void raiseCtrlC() {
+  if (BreakHandler handler = ctrlCVector) handler();
+}
+
+void raiseCtrlBreak() {
+  if (BreakHandler handler = ctrlBreakVector) handler();
+}
+
 CriticalErrorHandler getCriticalErrorHandler() { return criticalErrorHandler; }
 void setCriticalErrorHandler(CriticalErrorHandler handler) { criticalErrorHandler = handler; }
+
+void raiseCriticalError(int code, uint16_t ax) {
+  CriticalErrorHandler handler = criticalErrorHandler;
+  if (!handler || inCriticalError) return;
+  inCriticalError = true;
+  try {
+    handler(code, ax);
+  } catch (...) {
+    inCriticalError = false;
+    throw;
+  }
+  inCriticalError = false;
+}
+
+bool insideCriticalError() { return inCriticalError; }
+
+void setHangupHandler(HangupHandler handler) { hangupHandler = handler; }
+
+std::string runHangupHandler() {
+  HangupHandler handler = hangupHandler;
+  hangupHandler = nullptr;
+  return handler ? handler() : std::string();
+}
 
 const char* dosGetEnv(const char* name) {
   if (!name) return nullptr;
@@ -118,6 +151,8 @@ Backend* installBackend(std::unique_ptr<Backend> backend) {
   ctrlCVector = nullptr;
   ctrlBreakVector = nullptr;
   criticalErrorHandler = nullptr;
+  inCriticalError = false;
+  hangupHandler = nullptr;
   installed = std::move(backend);
   if (installed) installed->videoChanged(0, kVideoCells);
   return installed.get();

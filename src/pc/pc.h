@@ -60,6 +60,10 @@ BreakHandler getCtrlCVector();
 void setCtrlCVector(BreakHandler handler);
 BreakHandler getCtrlBreakVector();
 void setCtrlBreakVector(BreakHandler handler);
+// A backend saw the user press Ctrl-C or Ctrl-Break: runs the vector.
+// Safe in a signal handler, like the handlers themselves.
+void raiseCtrlC();
+void raiseCtrlBreak();
 
 // The critical-error handler (INT 24h). The DOS file and program layer calls
 // it with the DOS error code (0..12 for the known ones) and the AX value of
@@ -69,6 +73,11 @@ void setCtrlBreakVector(BreakHandler handler);
 using CriticalErrorHandler = void (*)(int code, uint16_t ax);
 CriticalErrorHandler getCriticalErrorHandler();
 void setCriticalErrorHandler(CriticalErrorHandler handler);
+// Raises a critical error: runs the installed handler, if any.
+void raiseCriticalError(int code, uint16_t ax);
+// True while the critical-error handler runs (its box waits for a key, and
+// nothing may be asked of the program meanwhile).
+bool insideCriticalError();
 
 // DOS error codes of the critical-error handler that the host can raise.
 constexpr int kDosWriteProtected = 0;
@@ -100,6 +109,18 @@ const char* dosGetEnv(const char* name);
 // terminal is handed to the child and taken back. Returns the child's exit
 // code, or -1 when it cannot be started.
 int dosExec(const char* program);
+
+// ---------------------------------------------------------------- hang-up
+// The program is about to be ended from outside: a hang-up (SIGHUP), a
+// kill (SIGTERM), a window or page closed by force. The game registers what
+// must happen first (saving the game in progress); the backend runs it at a
+// point where it has control, never inside a signal handler, and before it
+// gives the host back. The handler answers a line for the standard error
+// stream ("" for nothing), which the backend writes once the host is whole
+// again. A second call does nothing and answers "".
+using HangupHandler = std::string (*)();
+void setHangupHandler(HangupHandler handler);
+std::string runHangupHandler();
 
 // ---------------------------------------------------------------- streams, exit
 void writeStdout(const std::string& text);

@@ -31,8 +31,11 @@ void wake() {
 }
 
 void onBreak(int signal) {
-  BreakHandler handler = signal == SIGINT ? getCtrlCVector() : getCtrlBreakVector();
-  if (handler) handler();
+  if (signal == SIGINT) {
+    raiseCtrlC();
+  } else {
+    raiseCtrlBreak();
+  }
 }
 
 void onEnd(int signal) {
