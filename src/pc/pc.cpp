@@ -120,6 +120,8 @@ bool insideCriticalError() { return inCriticalError; }
 
 void setHangupHandler(HangupHandler handler) { hangupHandler = handler; }
 
+bool hostEndsWithoutWarning() { return installed && installed->endsWithoutWarning(); }
+
 std::string runHangupHandler() {
   HangupHandler handler = hangupHandler;
   hangupHandler = nullptr;

@@ -121,6 +121,10 @@ int dosExec(const char* program);
 using HangupHandler = std::string (*)();
 void setHangupHandler(HangupHandler handler);
 std::string runHangupHandler();
+// True when the host may end the program without warning (a browser tab
+// being closed): the game then keeps its hang-up save up to date as it goes,
+// instead of writing it at the end.
+bool hostEndsWithoutWarning();
 
 // ---------------------------------------------------------------- streams, exit
 void writeStdout(const std::string& text);
@@ -176,6 +180,9 @@ class Backend {
     (void)op;
     return -1;
   }
+
+  // See hostEndsWithoutWarning().
+  virtual bool endsWithoutWarning() const { return false; }
 };
 
 // Installs a backend (taking ownership) and resets the video page, the BIOS
