@@ -1,0 +1,50 @@
+// The picture a VGA card shows in text mode: the video page, the cursor and
+// the blink phase turned into a 720 x 400 image of 9 x 16 cells, in the VGA
+// font and palette. Host-independent: the window, the browser page, the
+// screenshots and the tests all draw with it.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace qmx::pc {
+
+constexpr int kCellWidth = 9;
+constexpr int kCellHeight = 16;
+constexpr int kPictureWidth = 80 * kCellWidth;   // 720
+constexpr int kPictureHeight = 25 * kCellHeight;  // 400
+
+// What the card shows at one moment.
+struct Screenshot {
+  const uint8_t* page;  // 4000 bytes: (character, attribute) for each of the 2000 cells
+  bool monochrome;      // the monochrome adapter's look (mode 7)
+  int cursorRow;        // where the BIOS put the cursor
+  int cursorColumn;
+  int cursorStart;      // its shape in scan lines, as the program set it; start 32 hides it
+  int cursorEnd;
+};
+
+// Both blinks as the display's frame counter drives them: the text with
+// attribute bit 7 shows and hides in turn every 16 frames of the 70 Hz
+// display, the cursor every 8.
+struct BlinkPhase {
+  bool textShown = true;
+  bool cursorShown = true;
+};
+
+// The phase at a time since the display started, and the time of its next
+// change, in milliseconds.
+BlinkPhase blinkPhaseAt(double ms);
+double nextBlinkChangeAt(double ms);
+
+// An RGB image: 3 bytes a pixel, rows of kPictureWidth pixels, top first.
+using Picture = std::vector<uint8_t>;
+
+// Draws the whole picture (resized to kPictureWidth * kPictureHeight * 3).
+void rasterise(const Screenshot& shot, BlinkPhase phase, Picture* picture);
+
+// Whether the blink phase changes anything in this picture: some cell
+// blinks, or the cursor is shown on the page.
+bool blinkMatters(const Screenshot& shot);
+
+}  // namespace qmx::pc
