@@ -5,18 +5,16 @@
 
 #include "pc/cp437.h"
 #include "pc/keyboard.h"
+#include "pc/pckeyboard.h"
 
 namespace qmx::pc {
 
 namespace {
 
-constexpr uint16_t key(int scan, int character) { return static_cast<uint16_t>(scan << 8 | character); }
-
 // The key that types a printable ASCII character, with Shift where needed.
-std::optional<uint16_t> typedKey(char c) {
-  uint8_t scan = usScanCode(c);
-  if (scan == 0) return std::nullopt;
-  return key(scan, static_cast<uint8_t>(c));
+std::optional<uint16_t> typedAscii(char c) {
+  uint16_t pair = static_cast<uint8_t>(c) < 0x80 ? typedKey(static_cast<char32_t>(c)) : 0;
+  return pair != 0 ? std::optional<uint16_t>(pair) : std::nullopt;
 }
 
 bool sameName(std::string_view a, std::string_view b) {
@@ -28,7 +26,7 @@ bool sameName(std::string_view a, std::string_view b) {
   return true;
 }
 
-// "F7" -> 7, for the numbered function keys F1 to F10; 0 otherwise.
+// "F7" -> 7, for the numbered function keys F1 to F12; 0 otherwise.
 int functionNumber(std::string_view name) {
   if (name.size() < 2 || (name[0] != 'F' && name[0] != 'f')) return 0;
   int n = 0;
@@ -36,52 +34,60 @@ int functionNumber(std::string_view name) {
     if (c < '0' || c > '9') return 0;
     n = n * 10 + (c - '0');
   }
-  return (n >= 1 && n <= 10 && name[1] != '0') ? n : 0;
+  return (n >= 1 && n <= 12 && name[1] != '0') ? n : 0;
 }
 
-// The key of a name in braces, Ctrl-C and Ctrl-Break aside.
-std::optional<uint16_t> namedKey(std::string_view name) {
+// A key by its name, without modifiers: the keys that type no character,
+// and a typing key by the character it types unshifted.
+std::optional<PcKey> keyNamed(std::string_view name) {
   static constexpr struct {
     const char* name;
-    uint16_t key;
+    PcKey key;
   } kNamed[] = {
-      {"Enter", key(0x1C, 0x0D)},      {"Esc", key(0x01, 0x1B)},        {"Tab", key(0x0F, 0x09)},
-      {"Shift-Tab", key(0x0F, 0)},     {"Backspace", key(0x0E, 0x08)},  {"Space", key(0x39, ' ')},
-      {"Up", key(0x48, 0)},            {"Down", key(0x50, 0)},          {"Left", key(0x4B, 0)},
-      {"Right", key(0x4D, 0)},         {"Home", key(0x47, 0)},          {"End", key(0x4F, 0)},
-      {"PgUp", key(0x49, 0)},          {"PgDn", key(0x51, 0)},          {"Ins", key(0x52, 0)},
-      {"Del", key(0x53, 0)},           {"Ctrl-Left", key(0x73, 0)},     {"Ctrl-Right", key(0x74, 0)},
-      {"Ctrl-End", key(0x75, 0)},      {"Ctrl-PgDn", key(0x76, 0)},     {"Ctrl-Home", key(0x77, 0)},
-      {"Ctrl-PgUp", key(0x84, 0)},     {"Keypad-Plus", key(0x4E, '+')}, {"Keypad-Minus", key(0x4A, '-')},
-      {"Keypad-Star", key(0x37, '*')}, {"Keypad-5", key(0x4C, 0)},
+      {"Enter", {kScanEnter}},        {"Esc", {kScanEsc}},           {"Tab", {kScanTab}},
+      {"Backspace", {kScanBackspace}}, {"Space", {kScanSpace}},      {"Up", {kScanUp, true}},
+      {"Down", {kScanDown, true}},    {"Left", {kScanLeft, true}},   {"Right", {kScanRight, true}},
+      {"Home", {kScanHome, true}},    {"End", {kScanEnd, true}},     {"PgUp", {kScanPgUp, true}},
+      {"PgDn", {kScanPgDn, true}},    {"Ins", {kScanIns, true}},     {"Del", {kScanDel, true}},
+      {"Keypad-Plus", {kScanKeypadPlus}}, {"Keypad-Minus", {kScanKeypadMinus}},
+      {"Keypad-Star", {kScanKeypadStar}}, {"Keypad-5", {kScanKeypadCentre}},
   };
   for (const auto& named : kNamed) {
     if (sameName(name, named.name)) return named.key;
   }
-
-  // Function keys: plain, Shift, Ctrl and Alt each have a block of ten.
-  static constexpr struct {
-    std::string_view prefix;
-    uint8_t firstScan;
-  } kFunctionBlocks[] = {{"", 0x3B}, {"Shift-", 0x54}, {"Ctrl-", 0x5E}, {"Alt-", 0x68}};
-  for (const auto& block : kFunctionBlocks) {
-    if (name.size() <= block.prefix.size() || !sameName(name.substr(0, block.prefix.size()), block.prefix)) continue;
-    if (int n = functionNumber(name.substr(block.prefix.size()))) return key(block.firstScan + n - 1, 0);
-  }
-
-  if (name.size() == 5 && sameName(name.substr(0, 4), "Alt-")) {
-    char c = name[4];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c >= 'A' && c <= 'Z') return key(usScanCode(c), 0);
-    if (c == '0') return key(0x81, 0);
-    if (c >= '1' && c <= '9') return key(0x78 + (c - '1'), 0);
-  }
-  if (name.size() == 6 && sameName(name.substr(0, 5), "Ctrl-")) {
-    char c = name[5];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c >= 'A' && c <= 'Z') return key(usScanCode(c), c - 'A' + 1);
+  if (int n = functionNumber(name)) return PcKey{static_cast<uint8_t>(n <= 10 ? kScanF1 + n - 1 : kScanF11 + n - 11)};
+  if (name.size() == 1) {
+    char c = name[0] >= 'A' && name[0] <= 'Z' ? static_cast<char>(name[0] - 'A' + 'a') : name[0];
+    uint8_t scan = usScanCode(c);
+    if (scan != 0 && usCharacter(scan, false) == c) return PcKey{scan};
   }
   return std::nullopt;
+}
+
+// The key of a name in braces, Ctrl-C and Ctrl-Break aside: a key's name
+// after any of "Shift-", "Ctrl-" and "Alt-". A combination for which the
+// keyboard gives nothing (Ctrl-1, F11) has no key.
+std::optional<uint16_t> namedKey(std::string_view name) {
+  PcModifiers mods;
+  for (;;) {
+    auto held = [&name](std::string_view prefix) {
+      if (name.size() <= prefix.size() || !sameName(name.substr(0, prefix.size()), prefix)) return false;
+      name.remove_prefix(prefix.size());
+      return true;
+    };
+    if (held("Shift-")) {
+      mods.shift = true;
+    } else if (held("Ctrl-")) {
+      mods.ctrl = true;
+    } else if (held("Alt-")) {
+      mods.alt = true;
+    } else {
+      break;
+    }
+  }
+  std::optional<PcKey> key = keyNamed(name);
+  uint16_t pair = key ? biosKey(*key, mods) : 0;
+  return pair != 0 ? std::optional<uint16_t>(pair) : std::nullopt;
 }
 
 }  // namespace
@@ -99,12 +105,12 @@ void HeadlessBackend::pushKeys(std::string_view script) {
   for (size_t i = 0; i < script.size(); ++i) {
     char c = script[i];
     if (c == '{' && i + 1 < script.size() && script[i + 1] == '{') {
-      strokes.push_back({Event::Key, *typedKey('{')});
+      strokes.push_back({Event::Key, *typedAscii('{')});
       ++i;
       continue;
     }
     if (c != '{') {
-      auto typed = typedKey(c);
+      auto typed = typedAscii(c);
       if (!typed) {
         throw std::invalid_argument("key script: no key types character code " +
                                     std::to_string(static_cast<uint8_t>(c)));

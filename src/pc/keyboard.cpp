@@ -30,4 +30,13 @@ uint8_t usScanCode(char c) {
   return 0;
 }
 
+char usCharacter(uint8_t scan, bool shifted) {
+  for (const KeyRow& row : kRows) {
+    if (scan >= row.firstScan && scan < row.firstScan + row.plain.size()) {
+      return (shifted ? row.shifted : row.plain)[scan - row.firstScan];
+    }
+  }
+  return 0;
+}
+
 }  // namespace qmx::pc
