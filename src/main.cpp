@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
     std::fputs("quelmordanix: this option is not available in this build\n", stderr);
     return 2;
   }
-  qmx::pc::installTerminal();
+  qmx::pc::installTerminal(options);
   std::vector<const char*> args;
   for (const std::string& arg : options.gameArgs) args.push_back(arg.c_str());
   args.push_back(nullptr);

@@ -8,7 +8,8 @@ pane is read back with capture-pane.
          that qmx-script (the headless machine) shows after the same keys,
          cell for cell. The saved games of both must be the same bytes.
   exits  every way out (Quit, Alt-X, a fatal error, SIGTERM, SIGHUP) leaves
-         the terminal modes as they were (stty -g) and the screen readable.
+         the terminal modes as they were (stty -g) and the screen readable;
+         --mono shows a monochrome adapter on a colour terminal.
 
 Usage: tmux_e2e.py play QUELMORDANIX QMX-SCRIPT
        tmux_e2e.py exits QUELMORDANIX
@@ -233,8 +234,11 @@ def test_exits(game):
         pane.send("{Enter}")
         pane.finish(run, 0, "Quit from the System menu")
 
-        run = pane.start(game)
-        pane.wait_for("Q U E L M O R D A N I X", "Alt-X")
+        run = pane.start(game + " --mono")
+        pane.wait_for("Q U E L M O R D A N I X", "--mono")
+        coloured = [style for row in pane.cells() for _, style in row if style.fg is not None or style.bg is not None]
+        check(not coloured, "--mono: a monochrome adapter, no colours on a colour terminal", pane.text())
+        check(any(style.bold for row in pane.cells() for _, style in row), "--mono: the title box bright")
         pane.send("{Alt-X}")
         pane.wait_for("Are you sure?", "Alt-X")
         pane.send("{Enter}")

@@ -46,8 +46,8 @@ std::string capability(const char* name) {
   return code && code != reinterpret_cast<const char*>(-1) ? code : "";
 }
 
-Display chooseDisplay() {
-  if (!has_colors() || setTo(std::getenv("NO_COLOR")) || start_color() != OK) return Display::Mono;
+Display chooseDisplay(bool mono) {
+  if (mono || !has_colors() || setTo(std::getenv("NO_COLOR")) || start_color() != OK) return Display::Mono;
   // Colours are set by their ANSI numbers.
   if (capability("setaf").empty() || capability("setab").empty()) return Display::Mono;
   if (COLORS >= 16) return Display::Colour16;
@@ -87,7 +87,7 @@ TerminalCodes readTerminalCodes(Display display) {
 
 }  // namespace
 
-void TerminalBackend::takeTerminal() {
+void TerminalBackend::takeTerminal(bool mono) {
   std::setlocale(LC_CTYPE, "");
   keyInput_.utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   const char* term = std::getenv("TERM");
@@ -116,7 +116,7 @@ void TerminalBackend::takeTerminal() {
   typeahead(-1);         // never cut a screen update short for a key
   setGameModes();
 
-  display_ = chooseDisplay();
+  display_ = chooseDisplay(mono);
   painter_ = ScreenPainter(readTerminalCodes(display_), display_, glyphs);
   setMode(display_ == Display::Mono ? 7 : 3);
   screenUp_ = true;

@@ -79,7 +79,7 @@ void writeAll(int fd, const std::string& text) {
   }
 }
 
-TerminalBackend::TerminalBackend() { takeTerminal(); }
+TerminalBackend::TerminalBackend(const HostOptions& options) { takeTerminal(options.mono); }
 
 TerminalBackend::~TerminalBackend() {
   releaseTerminal();
@@ -158,8 +158,8 @@ int TerminalBackend::runProgram(const char* program) {
   return result;
 }
 
-TerminalBackend* installTerminal() {
-  return static_cast<TerminalBackend*>(installBackend(std::make_unique<TerminalBackend>()));
+TerminalBackend* installTerminal(const HostOptions& options) {
+  return static_cast<TerminalBackend*>(installBackend(std::make_unique<TerminalBackend>(options)));
 }
 
 }  // namespace qmx::pc

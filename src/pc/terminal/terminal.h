@@ -14,7 +14,7 @@
 // - Texts for the standard streams are held back while the game's screen
 //   is up and written once the terminal is the user's again, so that a
 //   fatal "ERROR: ..." is readable on the restored screen.
-// - No colours, or NO_COLOR set: a monochrome adapter (mode 7).
+// - No colours, NO_COLOR set, or --mono: a monochrome adapter (mode 7).
 // - QMX_BELL set (and not 0): the error buzz (100 Hz) rings the terminal
 //   bell. Otherwise the speaker is silent; tones keep their durations.
 #pragma once
@@ -25,6 +25,7 @@
 #include <deque>
 #include <string>
 
+#include "pc/options.h"
 #include "pc/pc.h"
 #include "pc/terminal/keys.h"
 #include "pc/terminal/look.h"
@@ -38,7 +39,7 @@ class TerminalBackend : public Backend {
  public:
   // Takes over the terminal of the standard input and output; a terminal
   // that cannot be used ends the program with a message and status 1.
-  TerminalBackend();
+  explicit TerminalBackend(const HostOptions& options);
   ~TerminalBackend() override;
   TerminalBackend(const TerminalBackend&) = delete;
   TerminalBackend& operator=(const TerminalBackend&) = delete;
@@ -70,7 +71,7 @@ class TerminalBackend : public Backend {
 
  private:
   // screen.cpp: taking the terminal, and the display.
-  void takeTerminal();
+  void takeTerminal(bool mono);
   void redrawAll();
   void clearTerminal();
   void flushScreen();
@@ -123,6 +124,6 @@ class TerminalBackend : public Backend {
 void writeAll(int fd, const std::string& text);
 
 // Installs the terminal backend for the game and returns it (owned by pc/).
-TerminalBackend* installTerminal();
+TerminalBackend* installTerminal(const HostOptions& options = {});
 
 }  // namespace qmx::pc
