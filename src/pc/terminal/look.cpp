@@ -1,5 +1,7 @@
 #include "pc/terminal/look.h"
 
+#include "pc/monolook.h"
+
 namespace qmx::pc {
 
 short hostColour(int pcColour, int hostColours) {
@@ -20,15 +22,11 @@ CellLook cellLook(uint8_t attribute, Display display) {
     return {static_cast<short>(foreground & 7), background, bold | blink, false};
   }
 
-  // The monochrome adapter knows black on light grey (reverse), black on
-  // black (nothing shown) and blue on black (underlined); every other
-  // colour is plain. The intensity bit makes any of them bright.
-  unsigned bold = (foreground & 8) ? kLookBold : 0;
-  int colour = foreground & 7;
-  if (colour == 0 && background == 7) return {-1, -1, kLookReverse | bold | blink, false};
-  if (colour == 0 && background == 0) return {-1, -1, 0, true};
-  if (colour == 1 && background == 0) return {-1, -1, kLookUnderline | bold | blink, false};
-  return {-1, -1, bold | blink, false};
+  const MonoLook mono = monoLook(attribute);
+  if (mono.hidden) return {-1, -1, 0, true};
+  unsigned styles = (mono.bright ? kLookBold : 0) | (mono.blink ? kLookBlink : 0) |
+                    (mono.underline ? kLookUnderline : 0) | (mono.reverse ? kLookReverse : 0);
+  return {-1, -1, styles, false};
 }
 
 }  // namespace qmx::pc
