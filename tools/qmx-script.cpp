@@ -3,7 +3,7 @@
 // on, so that a run in a real terminal with the same clock and the same keys
 // can be compared with it cell for cell.
 //
-//   qmx-script [--clock SECONDS] [--mono] STEP...
+//   qmx-script [--clock SECONDS] [--mono] [--png DIR] [--tones] STEP...
 //
 // A STEP is a key script in the headless machine's notation: "{Enter}8{Enter}",
 // "{Alt-X}y". Files are read and written in the current directory. Printed:
@@ -14,6 +14,17 @@
 //
 // and at the end "waits" (the program wants more keys) or "exit STATUS"
 // followed by what the program wrote to its standard error stream.
+//
+// --png DIR also draws each screen as the VGA shows it, in DIR/screen-N.png
+// (blinking text and cursor shown) and DIR/screen-N-hidden.png (both hidden
+// in the other phase of the blink): 720 x 400 RGB, as the window and the
+// browser page draw it.
+// --tones also prints the tones of each step, after the screen the step led
+// to and, for a step that ends the program, before "exit": one line
+//
+//   tone HZ MS START            START = ms of tones and delays before it
+//
+// per tone, in the order sounded; a step without tones prints none.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,20 +34,35 @@
 #include <vector>
 
 #include "game/program.h"
+#include "pc/display/raster.h"
 #include "pc/headless.h"
+#include "pc/png/pngfile.h"
 
 namespace {
 
 using qmx::pc::HeadlessBackend;
 
-constexpr const char* kUsage = "usage: qmx-script [--clock SECONDS] [--mono] STEP...\n";
+constexpr const char* kUsage = "usage: qmx-script [--clock SECONDS] [--mono] [--png DIR] [--tones] STEP...\n";
+
+// What is printed and drawn besides the screens' text.
+struct Extras {
+  std::string pngDirectory;  // empty: no pictures
+  bool tones = false;
+};
+
+// A tone and when it began on the machine's virtual clock.
+struct TimedTone {
+  int hz;
+  int ms;
+  long long start;
+};
 
 // The headless machine that hands the program the next step of keys when it
 // has used up the last one, and prints the screen it is waiting on first.
 class SteppedMachine : public HeadlessBackend {
  public:
-  SteppedMachine(const qmx::pc::HeadlessOptions& options, std::vector<std::string> steps)
-      : HeadlessBackend(options), steps_(std::move(steps)) {}
+  SteppedMachine(const qmx::pc::HeadlessOptions& options, std::vector<std::string> steps, Extras extras)
+      : HeadlessBackend(options), steps_(std::move(steps)), extras_(std::move(extras)) {}
 
   uint16_t readKey() override {
     if (scriptLeft() == 0) {
@@ -44,6 +70,19 @@ class SteppedMachine : public HeadlessBackend {
       if (next_ < steps_.size()) pushKeys(steps_[next_++]);
     }
     return HeadlessBackend::readKey();
+  }
+
+  void tone(int hz, int ms) override {
+    tones_.push_back({hz, ms, elapsedMs()});
+    HeadlessBackend::tone(hz, ms);
+  }
+
+  // Prints the tones sounded since the last call, with --tones.
+  void printTones() {
+    if (extras_.tones) {
+      for (const TimedTone& t : tones_) std::printf("tone %d %d %lld\n", t.hz, t.ms, t.start);
+    }
+    tones_.clear();
   }
 
  private:
@@ -57,22 +96,47 @@ class SteppedMachine : public HeadlessBackend {
     std::printf("screen %zu\ncursor %d %d %d\n", next_, row, column, shown ? 1 : 0);
     for (const std::string& line : screenLines()) std::printf("%s\n", line.c_str());
     for (const std::string& line : attributeLines()) std::printf("%s\n", line.c_str());
+    printTones();
+    if (!extras_.pngDirectory.empty()) drawScreen();
+  }
+
+  void drawScreen() {
+    const qmx::pc::Screenshot shot = qmx::pc::machineScreenshot();
+    const std::string base = extras_.pngDirectory + "/screen-" + std::to_string(next_);
+    qmx::pc::RgbImage image{qmx::pc::kPictureWidth, qmx::pc::kPictureHeight, {}};
+    qmx::pc::rasterise(shot, {true, true}, &image.pixels);
+    std::string error = qmx::pc::writePng(base + ".png", image);
+    if (error.empty()) {
+      qmx::pc::rasterise(shot, {false, false}, &image.pixels);
+      error = qmx::pc::writePng(base + "-hidden.png", image);
+    }
+    if (!error.empty()) {
+      std::fprintf(stderr, "qmx-script: %s\n", error.c_str());
+      std::exit(1);
+    }
   }
 
   std::vector<std::string> steps_;
+  Extras extras_;
   size_t next_ = 0;
+  std::vector<TimedTone> tones_;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
   qmx::pc::HeadlessOptions options;
+  Extras extras;
   std::vector<std::string> steps;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--clock") == 0 && i + 1 < argc) {
       options.clockSeconds = std::strtol(argv[++i], nullptr, 10);
     } else if (std::strcmp(argv[i], "--mono") == 0) {
       options.monochrome = true;
+    } else if (std::strcmp(argv[i], "--png") == 0 && i + 1 < argc) {
+      extras.pngDirectory = argv[++i];
+    } else if (std::strcmp(argv[i], "--tones") == 0) {
+      extras.tones = true;
     } else if (argv[i][0] == '-' && argv[i][1] == '-') {
       std::fputs(kUsage, stderr);
       return 2;
@@ -91,7 +155,7 @@ int main(int argc, char** argv) {
   }
 
   auto* machine = static_cast<SteppedMachine*>(
-      qmx::pc::installBackend(std::make_unique<SteppedMachine>(options, std::move(steps))));
+      qmx::pc::installBackend(std::make_unique<SteppedMachine>(options, std::move(steps), std::move(extras))));
   const char* const programArgs[] = {"quelmordanix", nullptr};
   try {
     qmx::gameMain(1, programArgs);
@@ -99,6 +163,7 @@ int main(int argc, char** argv) {
     std::printf("waits\n");
     return 0;
   } catch (const qmx::pc::ProgramExit& exit) {
+    machine->printTones();
     std::printf("exit %d\n%s", exit.status, machine->stderrText().c_str());
     return 0;
   }

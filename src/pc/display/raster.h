@@ -24,6 +24,10 @@ struct Screenshot {
   int cursorEnd;
 };
 
+// What the machine shows now: its video page, the look of its video mode
+// (mode 7 is the monochrome adapter's) and its cursor.
+Screenshot machineScreenshot();
+
 // Both blinks as the display's frame counter drives them: the text with
 // attribute bit 7 shows and hides in turn every 16 frames of the 70 Hz
 // display, the cursor every 8.
@@ -32,8 +36,8 @@ struct BlinkPhase {
   bool cursorShown = true;
 };
 
-// The phase at a time since the display started, and the time of its next
-// change, in milliseconds.
+// The phase at a time since the display started (>= 0), and the time of its
+// next change, in milliseconds. At the change time the new phase shows.
 BlinkPhase blinkPhaseAt(double ms);
 double nextBlinkChangeAt(double ms);
 
