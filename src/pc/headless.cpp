@@ -94,9 +94,7 @@ std::optional<uint16_t> namedKey(std::string_view name) {
 
 HeadlessBackend::HeadlessBackend(const HeadlessOptions& options)
     : monochrome_(options.monochrome),
-      mode_(options.monochrome ? 7 : 3),
-      cursorStart_(options.monochrome ? 11 : 6),
-      cursorEnd_(options.monochrome ? 12 : 7),
+      bios_(options.monochrome ? kMonoMode : kColourMode),
       clock_(options.clockSeconds),
       environment_(options.environment) {}
 
@@ -198,32 +196,27 @@ uint8_t HeadlessBackend::attrAt(int row, int col) const { return videoMemory()[2
 void HeadlessBackend::videoChanged(int, int) {}
 
 void HeadlessBackend::setMode(int mode) {
-  // A mode set homes the cursor and gives it the mode's default shape.
-  mode_ = mode;
-  cursorRow_ = 0;
-  cursorCol_ = 0;
-  cursorStart_ = mode == 7 ? 11 : 6;
-  cursorEnd_ = mode == 7 ? 12 : 7;
+  bios_.setMode(mode);
 }
 
 void HeadlessBackend::setCursorPos(int row, int column) {
-  cursorRow_ = row;
-  cursorCol_ = column;
+  bios_.cursorRow = row;
+  bios_.cursorColumn = column;
 }
 
 void HeadlessBackend::cursorPos(int* row, int* column) const {
-  *row = cursorRow_;
-  *column = cursorCol_;
+  *row = bios_.cursorRow;
+  *column = bios_.cursorColumn;
 }
 
 void HeadlessBackend::setCursorShape(int startLine, int endLine) {
-  cursorStart_ = startLine;
-  cursorEnd_ = endLine;
+  bios_.cursorStart = startLine;
+  bios_.cursorEnd = endLine;
 }
 
 void HeadlessBackend::cursorShape(int* startLine, int* endLine) const {
-  *startLine = cursorStart_;
-  *endLine = cursorEnd_;
+  *startLine = bios_.cursorStart;
+  *endLine = bios_.cursorEnd;
 }
 
 void HeadlessBackend::tone(int hz, int ms) {

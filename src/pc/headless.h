@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "pc/pc.h"
+#include "pc/videobios.h"
 
 namespace qmx::pc {
 
@@ -94,7 +95,7 @@ class HeadlessBackend : public Backend {
   // Backend
   void videoChanged(int first, int count) override;
   void setMode(int mode) override;
-  int mode() const override { return mode_; }
+  int mode() const override { return bios_.mode; }
   void setCursorPos(int row, int column) override;
   void cursorPos(int* row, int* column) const override;
   void setCursorShape(int startLine, int endLine) override;
@@ -125,11 +126,7 @@ class HeadlessBackend : public Backend {
   bool reachKey();
 
   bool monochrome_;
-  int mode_;
-  int cursorRow_ = 0;
-  int cursorCol_ = 0;
-  int cursorStart_;
-  int cursorEnd_;
+  VideoBiosState bios_;
   int border_ = 0;
   std::deque<Stroke> script_;
   KeySource keySource_;

@@ -14,7 +14,7 @@
 #include <chrono>
 #include <ctime>
 
-#include "pc/terminal/signals.h"
+#include "pc/signals.h"
 #include "pc/terminal/terminal.h"
 #include "pc/terminal/waits.h"
 

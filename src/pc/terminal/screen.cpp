@@ -15,7 +15,7 @@
 
 #include "pc/cp437.h"
 #include "pc/terminal/ncurses.h"
-#include "pc/terminal/signals.h"
+#include "pc/signals.h"
 #include "pc/terminal/terminal.h"
 
 namespace qmx::pc {
@@ -118,7 +118,7 @@ void TerminalBackend::takeTerminal(bool mono) {
 
   display_ = chooseDisplay(mono);
   painter_ = ScreenPainter(readTerminalCodes(display_), display_, glyphs);
-  setMode(display_ == Display::Mono ? 7 : 3);
+  setMode(display_ == Display::Mono ? kMonoMode : kColourMode);
   screenUp_ = true;
   catchSignals();
   checkSize();
@@ -181,9 +181,8 @@ void TerminalBackend::flushScreen() {
   if (!screenUp_) return;
   // Start line 32 (bit 5) is the BIOS's hidden cursor; a cursor placed off
   // the page is not seen either.
-  bool visible = !tooSmall_ && !(cursorStart_ & 0x20) && cursorRow_ >= 0 && cursorRow_ < kVideoRows &&
-                 cursorCol_ >= 0 && cursorCol_ < kVideoCols;
-  bool cursorMoves = cursorShown_ != static_cast<int>(visible) || (visible && (cursorRow_ != placedRow_ || cursorCol_ != placedCol_));
+  bool visible = !tooSmall_ && bios_.cursorShown();
+  bool cursorMoves = cursorShown_ != static_cast<int>(visible) || (visible && (bios_.cursorRow != placedRow_ || bios_.cursorColumn != placedCol_));
   if (!pageChanged_ && !cursorMoves) return;
   // What the player sees next comes after the time owed.
   settle();
@@ -192,12 +191,12 @@ void TerminalBackend::flushScreen() {
   std::string out;
   if (pageChanged_) painter_.update(videoMemory(), out);
   pageChanged_ = false;
-  if (visible) painter_.moveCursor(cursorRow_, cursorCol_, out);
+  if (visible) painter_.moveCursor(bios_.cursorRow, bios_.cursorColumn, out);
   if (!out.empty()) writeAll(STDOUT_FILENO, out);
   if (visible) {
     showCursor(true);
-    placedRow_ = cursorRow_;
-    placedCol_ = cursorCol_;
+    placedRow_ = bios_.cursorRow;
+    placedCol_ = bios_.cursorColumn;
   }
 }
 
@@ -221,32 +220,27 @@ void TerminalBackend::handBackScreen() {
 }
 
 void TerminalBackend::setMode(int mode) {
-  // A mode set homes the cursor and gives it the mode's default shape.
-  mode_ = mode;
-  cursorRow_ = 0;
-  cursorCol_ = 0;
-  cursorStart_ = mode == 7 ? 11 : 6;
-  cursorEnd_ = mode == 7 ? 12 : 7;
+  bios_.setMode(mode);
 }
 
 void TerminalBackend::setCursorPos(int row, int column) {
-  cursorRow_ = row;
-  cursorCol_ = column;
+  bios_.cursorRow = row;
+  bios_.cursorColumn = column;
 }
 
 void TerminalBackend::cursorPos(int* row, int* column) const {
-  *row = cursorRow_;
-  *column = cursorCol_;
+  *row = bios_.cursorRow;
+  *column = bios_.cursorColumn;
 }
 
 void TerminalBackend::setCursorShape(int startLine, int endLine) {
-  cursorStart_ = startLine;
-  cursorEnd_ = endLine;
+  bios_.cursorStart = startLine;
+  bios_.cursorEnd = endLine;
 }
 
 void TerminalBackend::cursorShape(int* startLine, int* endLine) const {
-  *startLine = cursorStart_;
-  *endLine = cursorEnd_;
+  *startLine = bios_.cursorStart;
+  *endLine = bios_.cursorEnd;
 }
 
 }  // namespace qmx::pc

@@ -14,7 +14,7 @@
 #include <memory>
 
 #include "pc/terminal/ncurses.h"
-#include "pc/terminal/signals.h"
+#include "pc/signals.h"
 
 namespace qmx::pc {
 

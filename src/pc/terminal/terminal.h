@@ -30,6 +30,7 @@
 #include "pc/terminal/keys.h"
 #include "pc/terminal/look.h"
 #include "pc/terminal/paint.h"
+#include "pc/videobios.h"
 
 struct screen;  // ncurses' SCREEN
 
@@ -46,7 +47,7 @@ class TerminalBackend : public Backend {
 
   void videoChanged(int first, int count) override;
   void setMode(int mode) override;
-  int mode() const override { return mode_; }
+  int mode() const override { return bios_.mode; }
   void setCursorPos(int row, int column) override;
   void cursorPos(int* row, int* column) const override;
   void setCursorShape(int startLine, int endLine) override;
@@ -104,11 +105,7 @@ class TerminalBackend : public Backend {
   int placedRow_ = -1;        // where the cursor was last shown
   int placedCol_ = -1;
 
-  int mode_ = 3;
-  int cursorRow_ = 0;
-  int cursorCol_ = 0;
-  int cursorStart_ = 6;
-  int cursorEnd_ = 7;
+  VideoBiosState bios_;
 
   KeyInput keyInput_ = {true, KeyDialect::Xterm};
   std::string pending_;         // bytes read that do not yet make a key

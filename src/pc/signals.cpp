@@ -1,4 +1,4 @@
-#include "pc/terminal/signals.h"
+#include "pc/signals.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-// The host's signals as the terminal backend sees them. SIGINT (the
+// The host's signals as the backends of a POSIX host see them. SIGINT (the
 // terminal's Ctrl-C) runs the Ctrl-C vector and SIGQUIT (Ctrl-\) the
 // Ctrl-Break vector at once, whatever the program is doing: like the PC's
 // handlers they only set a flag. SIGTERM, SIGHUP and SIGWINCH are noted and
