@@ -6,7 +6,7 @@
 
 #include "pc/cp437.h"
 #include "pc/terminal/paint.h"
-#include "pc/terminal/waits.h"
+#include "pc/waits.h"
 
 namespace qmx::pc {
 namespace {

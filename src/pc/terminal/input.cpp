@@ -16,7 +16,7 @@
 
 #include "pc/signals.h"
 #include "pc/terminal/terminal.h"
-#include "pc/terminal/waits.h"
+#include "pc/waits.h"
 
 namespace qmx::pc {
 

@@ -1,4 +1,4 @@
-// How long the terminal backend sleeps in one go.
+// How long a backend sleeps in one go.
 #pragma once
 
 #include <chrono>

@@ -1,0 +1,42 @@
+#include "pc/sound/speaker.h"
+
+#include <algorithm>
+
+#include "pc/waits.h"
+
+namespace qmx::pc {
+
+Speaker::Speaker(std::unique_ptr<SoundOutput> output, int leadMs)
+    : output_(std::move(output)), lead_(std::chrono::milliseconds(leadMs)) {}
+
+void Speaker::tone(int hz, int ms, Clock::time_point now) {
+  if (ms <= 0) return;
+  Clock::time_point start = std::max(now, programEnd_);
+  if (output_) {
+    // A stream that has run dry stands for nothing any more: it starts
+    // again, its end now standing for the program time a lead ago.
+    if (made_.empty() && output_->queuedSamples() == 0) streamEnd_ = now - lead_;
+    // The stream is on a grid of whole milliseconds; a tone that follows
+    // the previous one without a pause gets no silence and keeps its phase.
+    auto gap = std::chrono::round<std::chrono::milliseconds>(start - streamEnd_);
+    wave_.silence(static_cast<int>(gap.count()), &made_);
+    wave_.tone(hz, ms, &made_);
+    start = streamEnd_ + gap;
+    streamEnd_ = start + std::chrono::milliseconds(ms);
+  }
+  programEnd_ = start + std::chrono::milliseconds(ms);
+}
+
+void Speaker::delay(int ms, Clock::time_point now) {
+  if (ms > 0) programEnd_ = std::max(now, programEnd_) + std::chrono::milliseconds(ms);
+}
+
+int Speaker::settle(Clock::time_point now) {
+  if (!made_.empty()) {
+    output_->play(made_.data(), made_.size());
+    made_.clear();
+  }
+  return millisecondsUntil(now, programEnd_);
+}
+
+}  // namespace qmx::pc
