@@ -114,21 +114,26 @@ int16_t EFload(const char* name) {
 }
 
 int16_t EFsave(const char* name) {
+  return writeGameFile(name, encodeGame()) ? 1 : failed("Cannot save %s", name);
+}
+
+bool writeGameFile(const char* name, const std::vector<uint8_t>& bytes) {
   char temporary[kFileNameSize + sizeof kTemporarySuffix];
   std::snprintf(temporary, sizeof temporary, "%s%s", name, kTemporarySuffix);
   const int handle = hasExtension(name) ? pc::dosCreate(temporary) : -1;
-  if (handle < 0) return failed("Cannot save %s", name);
+  if (handle < 0) return false;
 
-  const std::vector<uint8_t> bytes = encodeGame();
   const int size = static_cast<int>(bytes.size());
-  const bool written = pc::dosWrite(handle, bytes.data(), size) == size;
+  // The new file is on the disk before it takes the old one's place.
+  const bool written = pc::dosWrite(handle, bytes.data(), size) == size && pc::dosCommit(handle) == 0;
   const bool closed = pc::dosClose(handle) == 0;
-  // The old save is replaced only by a whole new one.
   if (!written || !closed || pc::dosRename(temporary, name) != 0) {
     pc::dosDelete(temporary);
-    return failed("Cannot save %s", name);
+    return false;
   }
-  return 1;
+  // The rename itself is safe once the directory is on the disk; until then
+  // a crash may still bring back the old file, which is whole too.
+  return pc::dosCommitDirectory(name) == 0;
 }
 
 }  // namespace qmx

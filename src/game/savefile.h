@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace qmx {
 
@@ -25,10 +26,17 @@ void EFname(char (&name)[kFileNameSize]);
 // reported), 0 when nothing was loaded and the running game is untouched.
 int16_t EFload(const char* name);
 
-// Saves the running game as `name` (as EFname leaves it): written to
-// "<name>.TMP" beside it and renamed over the old file only when complete,
-// so a failure never leaves a short file nor harms an earlier save. 1 when
-// the file was written whole, 0 otherwise.
+// Saves the running game as `name` (as EFname leaves it) through
+// writeGameFile. 1 when the file was written whole, 0 otherwise.
 int16_t EFsave(const char* name);
+
+// Writes `bytes` as the file `name` (as EFname leaves it): into
+// "<name>.TMP" beside it, committed to the disk, closed, renamed over the
+// old file, and the directory committed. At any moment, a crash included,
+// `name` is the old file or the new one, whole; a stray "<name>.TMP" is
+// overwritten by the next save of that name. Says nothing itself: a device
+// failure has gone to the critical-error handler, and pc::dosExtendedError
+// tells what failed. true when every step succeeded.
+bool writeGameFile(const char* name, const std::vector<uint8_t>& bytes);
 
 }  // namespace qmx

@@ -27,12 +27,41 @@ constexpr uint16_t kDriveC = 2;
 constexpr int kMaxOpenFiles = 15;
 int openFiles[kMaxOpenFiles] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 
+int lastError = 0;
+
 using FileOp = Backend::FileOp;
 
 // What the host operation was, for the choice of the DOS error code.
 enum class HostOp { Read, Write, Other };
 
-void criticalError(int code, uint16_t ax) { raiseCriticalError(code, ax); }
+void criticalError(int code, uint16_t ax) {
+  lastError = kDosFirstDeviceError + code;
+  raiseCriticalError(code, ax);
+}
+
+// A request refused without a device failure. Always -1.
+int refused(int extendedError) {
+  lastError = extendedError;
+  return -1;
+}
+
+// The extended error of a host failure that is not of the device kind: DOS
+// says "access denied" to almost every refusal.
+int plainError(int error) {
+  switch (error) {
+    case ENOENT:
+      return kDosFileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      return kDosPathNotFound;
+    case EMFILE:
+    case ENFILE:
+      return kDosTooManyOpenFiles;
+    default:
+      return kDosAccessDenied;
+  }
+}
 
 // A failed host call: device-kind errors are reported as DOS reports them,
 // the rest (a missing file, no access) fail plainly. Always -1.
@@ -63,7 +92,8 @@ int hostFailure(int error, HostOp op) {
     default:
       break;
   }
-  if (code >= 0) criticalError(code, kDriveC);
+  if (code < 0) return refused(plainError(error));
+  criticalError(code, kDriveC);
   return -1;
 }
 
@@ -108,12 +138,16 @@ bool isSeparator(char c) { return c == '\\' || c == '/'; }
 // The host path of a DOS name, or nothing when the name cannot be used: a
 // drive other than C (the handler has been told it is not ready), or no name.
 std::optional<std::string> hostPath(const char* name) {
-  if (!name) return std::nullopt;
+  auto noPath = [] {
+    lastError = kDosPathNotFound;
+    return std::nullopt;
+  };
+  if (!name) return noPath();
   std::string_view rest(name);
   if (rest.size() >= 2 && rest[1] == ':') {
     char drive = rest[0];
     if (drive >= 'a' && drive <= 'z') drive = static_cast<char>(drive - 'a' + 'A');
-    if (drive < 'A' || drive > 'Z') return std::nullopt;
+    if (drive < 'A' || drive > 'Z') return noPath();
     if (drive != 'C') {
       criticalError(kDosDriveNotReady, static_cast<uint16_t>(drive - 'A'));
       return std::nullopt;
@@ -131,7 +165,7 @@ std::optional<std::string> hostPath(const char* name) {
       component.clear();
     }
   }
-  if (component.empty()) return std::nullopt;  // no file name at the end
+  if (component.empty()) return noPath();  // no file name at the end
   components.push_back(component);
   for (size_t i = 0; i < components.size(); ++i) {
     path += hostSpelling(path, components[i]);
@@ -148,10 +182,14 @@ int newHandle(int fd) {
     }
   }
   close(fd);
-  return -1;
+  return refused(kDosTooManyOpenFiles);
 }
 
-int hostFile(int handle) { return (handle >= 0 && handle < kMaxOpenFiles) ? openFiles[handle] : -1; }
+int hostFile(int handle) {
+  const int fd = (handle >= 0 && handle < kMaxOpenFiles) ? openFiles[handle] : -1;
+  if (fd < 0) lastError = kDosInvalidHandle;
+  return fd;
+}
 
 int openHost(const std::string& path, int flags) {
   int fd;
@@ -161,6 +199,14 @@ int openHost(const std::string& path, int flags) {
   return fd;
 }
 
+// fsync, again after an interruption; 0 or the host's error.
+int syncToDisk(int fd) {
+  while (fsync(fd) != 0) {
+    if (errno != EINTR) return errno;
+  }
+  return 0;
+}
+
 }  // namespace
 
 void resetDosFileState() {
@@ -168,6 +214,7 @@ void resetDosFileState() {
     if (fd >= 0) close(fd);
     fd = -1;
   }
+  lastError = 0;
 }
 
 int dosOpen(const char* name) {
@@ -179,7 +226,7 @@ int dosOpen(const char* name) {
   struct stat st;
   if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     close(fd);
-    return -1;
+    return refused(kDosAccessDenied);
   }
   return newHandle(fd);
 }
@@ -188,7 +235,8 @@ int dosCreate(const char* name) {
   std::optional<std::string> path = hostPath(name);
   if (!path || injected(FileOp::Create)) return -1;
   int fd = openHost(*path, O_WRONLY | O_CREAT | O_TRUNC);
-  if (fd < 0) return hostFailure(errno, HostOp::Other);
+  // A create misses only a directory on the way, never the file itself.
+  if (fd < 0) return hostFailure(errno == ENOENT ? ENOTDIR : errno, HostOp::Other);
   return newHandle(fd);
 }
 
@@ -222,11 +270,22 @@ int dosWrite(int handle, const void* buffer, int count) {
   return done;
 }
 
+int dosCommit(int handle) {
+  int fd = hostFile(handle);
+  if (fd < 0 || injected(FileOp::Commit)) return -1;
+  if (int error = syncToDisk(fd)) return hostFailure(error, HostOp::Write);
+  return 0;
+}
+
 int dosClose(int handle) {
   int fd = hostFile(handle);
   if (fd < 0) return -1;
   openFiles[handle] = -1;
   // The descriptor is gone whatever close answers; it is not retried.
+  if (injected(FileOp::Close)) {
+    close(fd);
+    return -1;
+  }
   if (close(fd) != 0 && errno != EINTR) return hostFailure(errno, HostOp::Other);
   return 0;
 }
@@ -235,8 +294,23 @@ int dosRename(const char* from, const char* to) {
   std::optional<std::string> source = hostPath(from);
   if (!source) return -1;
   std::optional<std::string> target = hostPath(to);
-  if (!target) return -1;
+  if (!target || injected(FileOp::Rename)) return -1;
   if (rename(source->c_str(), target->c_str()) != 0) return hostFailure(errno, HostOp::Other);
+  return 0;
+}
+
+int dosCommitDirectory(const char* name) {
+  std::optional<std::string> path = hostPath(name);
+  if (!path || injected(FileOp::CommitDirectory)) return -1;
+  const size_t slash = path->rfind('/');
+  const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path->substr(0, slash);
+  int fd = openHost(directory, O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return hostFailure(errno, HostOp::Other);
+  const int error = syncToDisk(fd);
+  close(fd);
+  // A file system that cannot flush a directory (EINVAL) keeps it safe its
+  // own way.
+  if (error != 0 && error != EINVAL) return hostFailure(error, HostOp::Write);
   return 0;
 }
 
@@ -246,5 +320,7 @@ int dosDelete(const char* name) {
   if (unlink(path->c_str()) != 0) return hostFailure(errno, HostOp::Other);
   return 0;
 }
+
+int dosExtendedError() { return lastError; }
 
 }  // namespace qmx::pc

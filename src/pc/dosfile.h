@@ -3,7 +3,8 @@
 
 namespace qmx::pc {
 
-// Closes every open file and empties the handle table.
+// Closes every open file, empties the handle table and forgets the last
+// error.
 void resetDosFileState();
 
 }  // namespace qmx::pc

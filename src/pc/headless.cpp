@@ -96,7 +96,9 @@ HeadlessBackend::HeadlessBackend(const HeadlessOptions& options)
     : monochrome_(options.monochrome),
       bios_(options.monochrome ? kMonoMode : kColourMode),
       clock_(options.clockSeconds),
-      environment_(options.environment) {}
+      environment_(options.environment) {
+  faults_.fill(-1);
+}
 
 void HeadlessBackend::pushKeys(std::string_view script) {
   std::vector<Stroke> strokes;

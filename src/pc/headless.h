@@ -136,7 +136,7 @@ class HeadlessBackend : public Backend {
   std::map<std::string, std::string> environment_;
   std::vector<std::string> programsRun_;
   int programResult_ = 0;
-  std::array<int, 4> faults_ = {-1, -1, -1, -1};
+  std::array<int, kFileOps> faults_;  // -1: no fault
   std::string stdout_;
   std::string stderr_;
   int exitStatus_ = -1;

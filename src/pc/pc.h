@@ -97,9 +97,27 @@ int dosCreate(const char* name);  // create or truncate for writing
 int dosRead(int handle, void* buffer, int count);         // bytes read, 0 at end
 int dosWrite(int handle, const void* buffer, int count);  // bytes written
 int dosClose(int handle);                                 // 0 or -1
+// Commit file (function 68h): what was written to the file is on the disk
+// when it returns; 0 or -1.
+int dosCommit(int handle);
 // Renames over an existing file (the last step of a safe save); 0 or -1.
 int dosRename(const char* from, const char* to);
+// The directory that holds `name` is on the disk when it returns, so that a
+// rename into it survives a power cut. DOS writes a directory through at
+// once; a host keeps it in its cache until told. 0 or -1.
+int dosCommitDirectory(const char* name);
 int dosDelete(const char* name);  // 0 or -1
+
+// Get extended error (function 59h): the DOS error code of the last file
+// call that failed, 0 when none has. A device failure gives 19 plus its
+// critical-error code.
+int dosExtendedError();
+constexpr int kDosFileNotFound = 2;
+constexpr int kDosPathNotFound = 3;
+constexpr int kDosTooManyOpenFiles = 4;
+constexpr int kDosAccessDenied = 5;
+constexpr int kDosInvalidHandle = 6;
+constexpr int kDosFirstDeviceError = 19;
 
 // ---------------------------------------------------------------- programs
 // An environment variable, or null. COMSPEC falls back to the host's SHELL,
@@ -174,8 +192,11 @@ class Backend {
 
   // File-layer fault injection point: a backend may answer a DOS error code
   // (>= 0) to make the next operation of this kind fail as a device error,
-  // or -1 to let it go to the host.
-  enum class FileOp { Open, Create, Read, Write };
+  // or -1 to let it go to the host. A close that fails has still closed the
+  // file; a directory commit that fails comes after the rename it was to
+  // make safe.
+  enum class FileOp { Open, Create, Read, Write, Commit, Close, Rename, CommitDirectory };
+  static constexpr int kFileOps = 8;
   virtual int injectedFault(FileOp op) {
     (void)op;
     return -1;

@@ -4,7 +4,9 @@
 #include "game/savefile.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +15,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -229,9 +232,11 @@ TEST_F(SaveFiles, ReadErrorKeepsOnlyAWholeGameReadBeforeIt) {
 }
 
 TEST_F(SaveFiles, FailedSaveIsToldOnceAndKeepsThePreviousSave) {
+  using Op = pc::Backend::FileOp;
   ASSERT_EQ(save("game"), 1);
   const Bytes previous = fileBytes("GAME.QMX");
   gameTurn = 50;
+  const Bytes next = encodeGame();
   writeFile("NOTADIR", {'x'});
   fs::create_directory(dir / "FOLDER.QMX");
   const std::string tooLong(76, 'y');
@@ -239,8 +244,16 @@ TEST_F(SaveFiles, FailedSaveIsToldOnceAndKeepsThePreviousSave) {
     std::string name;
     std::function<void()> arrange;
     std::vector<std::string> shown;  // box lines or the message
+    // The directory could not be committed after the rename: the new save
+    // is in place, whole, but may not survive a power cut.
+    bool renamed = false;
   };
+  auto fault = [&](Op op, int code) { return [=, this] { machine->injectFault(op, code); }; };
   const Case cases[] = {
+      {"game", fault(Op::Commit, pc::kDosWriteFault), {"Error─on─Drive─C", " Write fault "}},
+      {"game", fault(Op::Close, pc::kDosGeneralFailure), {"Error─on─Drive─C", " General failure "}},
+      {"game", fault(Op::Rename, pc::kDosWriteProtected), {"Error─on─Drive─C", " Disk is write-protected "}},
+      {"game", fault(Op::CommitDirectory, pc::kDosWriteFault), {"Error─on─Drive─C", " Write fault "}, true},
       {"a:\\saves\\war", [] {}, {"Error─on─Drive─A", " Drive not ready "}},
       {"game", [&] { machine->injectFault(pc::Backend::FileOp::Create, pc::kDosGeneralFailure); },
        {"Error─on─Drive─C", " General failure "}},
@@ -253,6 +266,7 @@ TEST_F(SaveFiles, FailedSaveIsToldOnceAndKeepsThePreviousSave) {
   for (const Case& c : cases) {
     resetWindowState();
     startLibrary();
+    writeFile("GAME.QMX", previous);
     machine->clearTones();
     c.arrange();
     machine->pushKeys("{Enter}");
@@ -261,9 +275,45 @@ TEST_F(SaveFiles, FailedSaveIsToldOnceAndKeepsThePreviousSave) {
     EXPECT_EQ(buzzes(), 1) << c.name << ": one failure, one box or message";
     for (const std::string& text : c.shown) EXPECT_TRUE(onScreen(text)) << c.name << ": " << text;
     EXPECT_EQ(diskErrorSeen, 0) << c.name;
-    EXPECT_EQ(fileBytes("GAME.QMX"), previous) << c.name;
+    EXPECT_EQ(fileBytes("GAME.QMX"), c.renamed ? next : previous) << c.name;
     EXPECT_EQ(files(), (std::vector<std::string>{"FOLDER.QMX", "GAME.QMX", "NOTADIR"})) << c.name;
   }
+}
+
+// A save killed at any moment (SIGKILL: the program never gets control
+// back) leaves the old file or the new one, whole, and at most the
+// temporary file beside it, which the next save overwrites.
+TEST_F(SaveFiles, ASaveKilledAtAnyMomentLeavesAWholeFile) {
+  const Bytes shorter = encodeGame();
+  Bytes longer = shorter;
+  for (int copy = 0; copy < 40; ++copy) longer.insert(longer.end(), shorter.end() - kFleetBytes, shorter.end());
+  for (const Bytes* bytes : {&shorter, static_cast<const Bytes*>(&longer)}) {
+    SavedGame game;
+    ASSERT_EQ(decodeGame(bytes->data(), bytes->size(), &game, nullptr), DecodeResult::ok);
+  }
+  ASSERT_TRUE(writeGameFile("CRASH.QMX", shorter));
+
+  std::mt19937 random(20240611);
+  for (int round = 0; round < 150; ++round) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (unsigned n = 0;; ++n) writeGameFile("CRASH.QMX", n % 2 == 0 ? longer : shorter);
+    }
+    usleep(static_cast<useconds_t>(random() % 3000));
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const Bytes found = fileBytes("CRASH.QMX");
+    ASSERT_TRUE(found == shorter || found == longer) << "round " << round << ": " << found.size() << " bytes";
+    const std::vector<std::string> names = files();
+    ASSERT_TRUE(names == std::vector<std::string>{"CRASH.QMX"} ||
+                names == (std::vector<std::string>{"CRASH.QMX", "CRASH.QMX.TMP"}))
+        << "round " << round << ": " << names.size() << " files";
+  }
+  ASSERT_TRUE(writeGameFile("CRASH.QMX", longer));
+  EXPECT_EQ(files(), std::vector<std::string>{"CRASH.QMX"});
+  EXPECT_EQ(fileBytes("CRASH.QMX"), longer);
 }
 
 TEST_F(SaveFiles, ReadOnlyDirectoryRefusesTheSave) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -178,6 +179,79 @@ TEST_F(DosFiles, RenameReplacesTheTargetAndDeleteRemoves) {
   EXPECT_EQ(dosDelete("QUELMORD.QMX"), 0);
   EXPECT_TRUE(hostNames(dir_).empty());
   EXPECT_TRUE(criticalErrors.empty());
+}
+
+TEST_F(DosFiles, CommitsReachTheDiskAndEveryStepOfASaveCanFail) {
+  fs::create_directory(dir_ / "sub");
+  int out = dosCreate("OUT.QMX");
+  ASSERT_GE(out, 0);
+  EXPECT_EQ(dosWrite(out, "abc", 3), 3);
+  EXPECT_EQ(dosCommit(out), 0);
+  machine_->injectFault(Backend::FileOp::Commit, kDosWriteFault);
+  EXPECT_EQ(dosCommit(out), -1);
+  machine_->injectFault(Backend::FileOp::Close, kDosGeneralFailure);
+  EXPECT_EQ(dosClose(out), -1);
+  // The failed close has closed the file all the same.
+  EXPECT_EQ(dosCommit(out), -1);
+  EXPECT_EQ(dosCreate("OTHER.QMX"), out);
+  EXPECT_EQ(dosClose(out), 0);
+
+  machine_->injectFault(Backend::FileOp::Rename, kDosWriteProtected);
+  EXPECT_EQ(dosRename("OUT.QMX", "NEW.QMX"), -1);
+  EXPECT_EQ(hostNames(dir_), (std::vector<std::string>{"OTHER.QMX", "OUT.QMX", "sub"}));
+  EXPECT_EQ(dosRename("OUT.QMX", "NEW.QMX"), 0);
+  for (const char* name : {"NEW.QMX", "SUB\\X.QMX", "C:\\X.QMX"}) EXPECT_EQ(dosCommitDirectory(name), 0) << name;
+  machine_->injectFault(Backend::FileOp::CommitDirectory, kDosWriteFault);
+  EXPECT_EQ(dosCommitDirectory("NEW.QMX"), -1);
+  EXPECT_EQ(dosCommitDirectory("NODIR\\X.QMX"), -1);
+  EXPECT_EQ(hostRead("NEW.QMX"), "abc");
+
+  EXPECT_EQ(criticalErrors, (std::vector<CriticalError>{{kDosWriteFault, 2}, {kDosGeneralFailure, 2},
+                                                        {kDosWriteProtected, 2}, {kDosWriteFault, 2}}));
+}
+
+TEST_F(DosFiles, TheExtendedErrorTellsWhatFailedLast) {
+  fs::create_directory(dir_ / "sub");
+  hostWrite("F", "x");
+  EXPECT_EQ(dosExtendedError(), 0);
+  struct Case {
+    const char* what;
+    std::function<int()> call;
+    int error;
+  };
+  const Case cases[] = {
+      {"open a missing file", [] { return dosOpen("NOSUCH.QMX"); }, kDosFileNotFound},
+      {"rename a missing file", [] { return dosRename("NOSUCH.QMX", "X.QMX"); }, kDosFileNotFound},
+      {"create in a missing directory", [] { return dosCreate("NODIR\\X.QMX"); }, kDosPathNotFound},
+      {"a name without a file", [] { return dosCreate("SUB\\"); }, kDosPathNotFound},
+      {"open a directory", [] { return dosOpen("SUB"); }, kDosAccessDenied},
+      {"create over a directory", [] { return dosCreate("SUB"); }, kDosAccessDenied},
+      {"write to a file open for reading", [] {
+         const int handle = dosOpen("F");
+         const int result = dosWrite(handle, "x", 1);
+         dosClose(handle);
+         return result;
+       }, kDosAccessDenied},
+      {"a handle never opened", [] { return dosCommit(9); }, kDosInvalidHandle},
+      {"another drive", [] { return dosCreate("A:X.QMX"); }, kDosFirstDeviceError + kDosDriveNotReady},
+      {"an injected fault", [machine = machine_] {
+         machine->injectFault(Backend::FileOp::Create, kDosWriteProtected);
+         return dosCreate("X.QMX");
+       }, kDosFirstDeviceError + kDosWriteProtected},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.call(), -1) << c.what;
+    EXPECT_EQ(dosExtendedError(), c.error) << c.what;
+    // A call that succeeds leaves the last error as it was.
+    EXPECT_EQ(dosClose(dosCreate("OK.QMX")), 0) << c.what;
+    EXPECT_EQ(dosExtendedError(), c.error) << c.what;
+  }
+
+  int opened = 0;
+  while (opened < 100 && dosOpen("F") >= 0) ++opened;
+  EXPECT_EQ(dosExtendedError(), kDosTooManyOpenFiles);
+  installHeadless();
+  EXPECT_EQ(dosExtendedError(), 0) << "a new machine starts without an error";
 }
 
 TEST_F(DosFiles, TheHandleTableIsBoundedAndResetByANewMachine) {
