@@ -23,9 +23,11 @@ int wholeSqrt(int value) {
 
 }  // namespace
 
-int16_t TravelTime(int from, int to) {
-  const int dRow = systems[to]->x - systems[from]->x;
-  const int dCol = systems[to]->y - systems[from]->y;
+int16_t TravelTime(int from, int to) { return TravelTime(*systems[from], *systems[to], shipSpeed); }
+
+int16_t TravelTime(const StarSystem& from, const StarSystem& to, int speed) {
+  const int dRow = to.x - from.x;
+  const int dCol = to.y - from.y;
   int distance;
   if (dCol == 0) {
     distance = std::abs(dRow);
@@ -34,9 +36,20 @@ int16_t TravelTime(int from, int to) {
   } else {
     distance = wholeSqrt(dRow * dRow + dCol * dCol);
   }
-  int turns = distance / shipSpeed;
-  if (distance % shipSpeed != 0) ++turns;
+  int turns = distance / speed;
+  if (distance % speed != 0) ++turns;
   return static_cast<int16_t>(turns);
+}
+
+TravelTable travelTable(const StarSystem* const* systems, int count, int index, int speed) {
+  TravelTable table{};
+  long sum = 0;
+  for (int j = 0; j < count; ++j) {
+    table.turns[j] = TravelTime(*systems[index], *systems[j], speed);
+    sum += table.turns[j];
+  }
+  table.mean = static_cast<int16_t>(sum / count);
+  return table;
 }
 
 void EMnames(char (*names)[kNameSize]) {
@@ -114,13 +127,9 @@ void EMbegin() {
   }
 
   for (int i = 0; i < systemCount; ++i) {
-    StarSystem* system = systems[i];
-    long sum = 0;
-    for (int j = 0; j < systemCount; ++j) {
-      system->travelTime[j] = TravelTime(i, j);
-      sum += system->travelTime[j];
-    }
-    system->meanTravel = static_cast<int16_t>(sum / systemCount);
+    const TravelTable table = travelTable(systems, systemCount, i, shipSpeed);
+    std::memcpy(systems[i]->travelTime, table.turns, sizeof table.turns);
+    systems[i]->meanTravel = table.mean;
   }
 
   for (int k = 0; k < blackHoleCount; ++k) {

@@ -18,6 +18,18 @@ void EMbegin();
 // (whole part of it) divided by shipSpeed, rounded up. 0 from a system to
 // itself.
 int16_t TravelTime(int from, int to);
+// The same for two system records and a ship speed of 1 to 4, for a game
+// that is not the running one.
+int16_t TravelTime(const StarSystem& from, const StarSystem& to, int speed);
+
+// What the generation stores in system `index` of `count` systems: the
+// travel time to every system (0 past the last one) and their mean, whole
+// part.
+struct TravelTable {
+  int16_t turns[kMaxSystems];
+  int16_t mean;
+};
+TravelTable travelTable(const StarSystem* const* systems, int count, int index, int speed);
 
 // The choosing steps of EMbegin; `names` gets systemCount names, `cells`
 // systemCount + blackHoleCount cells (row, column), `homes` the home system of

@@ -7,6 +7,8 @@
 #include <iterator>
 #include <unordered_set>
 
+#include "game/generation.h"
+
 namespace qmx {
 
 namespace {
@@ -92,6 +94,23 @@ bool checkSystem(const GameView& game, int index, std::string* why) {
   return true;
 }
 
+// The computer player and the Distance report read the travel times as they
+// are stored, so a table that the map does not give would change play. The
+// systems' cells have been checked apart.
+bool checkTravelTable(const GameView& game, int index, std::string* why) {
+  const StarSystem& system = *game.systems[index];
+  const TravelTable table = travelTable(game.systems, game.header.systemCount, index, game.header.shipSpeed);
+  for (int j = 0; j < game.header.systemCount; ++j) {
+    if (system.travelTime[j] != table.turns[j]) {
+      return fail(why, "system %d: travel time to %d is %d, not %d", index, j, system.travelTime[j], table.turns[j]);
+    }
+  }
+  if (system.meanTravel != table.mean) {
+    return fail(why, "system %d: mean travel time %d, not %d", index, system.meanTravel, table.mean);
+  }
+  return true;
+}
+
 bool checkFleet(const GameView& game, int position, std::string* why) {
   const Fleet& fleet = *game.fleets[position];
   const GameHeader& header = game.header;
@@ -169,6 +188,9 @@ bool checkGame(const GameView& game, std::string* why) {
   }
   for (int index = 0; index < game.header.systemCount; ++index) {
     if (!checkSystem(game, index, why)) return false;
+  }
+  for (int index = 0; index < game.header.systemCount; ++index) {
+    if (!checkTravelTable(game, index, why)) return false;
   }
   for (int position = 0; position < static_cast<int>(game.fleets.size()); ++position) {
     if (!checkFleet(game, position, why)) return false;

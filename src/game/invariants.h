@@ -1,8 +1,8 @@
 // The rules every game must keep between two player turns: counts within the
-// limits, every index and owner in range, the map cells of the systems apart,
-// fleets with a sound route, nothing left to a player who is out. The same
-// rules judge the running game and a game read from a file before it is
-// taken over.
+// limits, every index and owner in range, the map cells of the systems apart
+// and the travel times those cells give, fleets with a sound route, nothing
+// left to a player who is out. The same rules judge the running game and a
+// game read from a file before it is taken over.
 #pragma once
 
 #include <cstdint>

@@ -29,6 +29,7 @@ constexpr size_t kFleetsAt = kSystemsAt + 93 * 6;
 size_t playerAt(int slot) { return kPlayersAt + 2587 * slot; }
 size_t systemAt(int index) { return kSystemsAt + 93 * index; }
 size_t fleetAt(int position) { return kFleetsAt + 142 * position; }
+size_t travelAt(int from, int to) { return systemAt(from) + 29 + 2 * to; }
 
 int get16(const Bytes& bytes, size_t at) {
   return static_cast<int16_t>(bytes[at] | (bytes[at + 1] << 8));
@@ -36,6 +37,23 @@ int get16(const Bytes& bytes, size_t at) {
 void put16(Bytes& bytes, size_t at, int value) {
   bytes[at] = static_cast<uint8_t>(value & 0xff);
   bytes[at + 1] = static_cast<uint8_t>((value >> 8) & 0xff);
+}
+
+// Moves system `index` of a six-system file to the first cell that no
+// system holds, leaving the travel times as they were.
+void moveToFreeCell(Bytes& bytes, int index) {
+  for (int row = 0; row < kMapRows; ++row) {
+    for (int column = 0; column < kMapCols; ++column) {
+      bool taken = false;
+      for (int other = 0; other < 6; ++other) {
+        taken = taken || (get16(bytes, systemAt(other) + 11) == row && get16(bytes, systemAt(other) + 13) == column);
+      }
+      if (taken) continue;
+      put16(bytes, systemAt(index) + 11, row);
+      put16(bytes, systemAt(index) + 13, column);
+      return;
+    }
+  }
 }
 
 // Six systems, two black holes, three players (two human), fog of war on,
@@ -249,6 +267,12 @@ TEST_F(SaveFileTest, DamagedFilesAreRefusedAndTheRunningGameStays) {
       {"deployment target", [](Bytes& b) { put16(b, systemAt(2) + 25, 2); }},
       {"deployment target", [](Bytes& b) { put16(b, systemAt(2) + 25, 6); }},
       {"garrison", [](Bytes& b) { put16(b, systemAt(2) + 17, -1); }},
+      {"system 2: travel time to 4", [](Bytes& b) { put16(b, travelAt(2, 4), get16(b, travelAt(2, 4)) + 1); }},
+      {"system 4: travel time to 2", [](Bytes& b) { put16(b, travelAt(4, 2), get16(b, travelAt(4, 2)) - 1); }},
+      {"system 3: travel time to 3", [](Bytes& b) { put16(b, travelAt(3, 3), 1); }},
+      {"system 1: mean travel time", [](Bytes& b) { put16(b, systemAt(1) + 19, get16(b, systemAt(1) + 19) + 1); }},
+      {"system 0: travel time to 1", [](Bytes& b) { put16(b, 26, 1); }},  // another ship speed
+      {"system 0: travel time to 5", [](Bytes& b) { moveToFreeCell(b, 5); }},
       {"who is out", [](Bytes& b) { put16(b, playerAt(2) + 2, 0); }},
       {"fleet 1: player 3 is out", [](Bytes& b) { put16(b, playerAt(3) + 2, 0); }},
       {"fleet 1: kind", [](Bytes& b) { put16(b, fleetAt(1), 3); }},
