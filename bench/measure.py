@@ -5,6 +5,8 @@
   black holes, fog of war off and on, every screen drawn into the headless
   page: game turns per second (selfplay_bench) and instructions per game turn
   (callgrind on qmx-sim, the start-up counted apart and taken off).
+- The rasteriser: whole 720 x 400 pictures per second of a busy page, colour
+  and monochrome (raster_bench).
 - The terminal program as a player runs it, through a pseudo-terminal
   (TERM=xterm-256color, 80 x 25): the bytes sent for each key step next to the
   minimum for the cells the step changed, the start-up time to the title box,
@@ -130,6 +132,13 @@ def selfplay_speed(build):
     return speeds
 
 
+def raster_speed(build):
+    """Whole pictures per second, by colour or monochrome look."""
+    out = subprocess.run([os.path.join(build, "bench", "raster_bench"), "--benchmark_format=json"],
+                         check=True, capture_output=True, text=True).stdout
+    return {re.search(r"mono:(\d)", r["name"]).group(1): r["pictures/s"] for r in json.loads(out)["benchmarks"]}
+
+
 def instructions(sim, fog, seed, turns=None):
     """Instructions of one qmx-sim game, and the game turns it played."""
     command = ["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null", sim, "--seed", str(seed),
@@ -203,6 +212,10 @@ def main():
         for fog in (0, 1):
             rows.append(("self-play 6 x 32, fog %d: instructions per game turn" % fog,
                          "%.0f" % instructions_per_turn(sim, fog), ""))
+    pictures = raster_speed(build)
+    for mono, look in (("0", "colour"), ("1", "monochrome")):
+        # A window at 70 frames a second needs far fewer.
+        rows.append(("rasteriser, %s: whole 720 x 400 pictures per second" % look, "%.0f" % pictures[mono], ">= 700"))
     games = os.path.join(build, "bench", "qmx-bench-games")
     rows.append(("peak resident memory, whole headless game 6 x 32", "%.1f MiB" % peak_rss_of_game(games), "< 8 MiB"))
     terminal(os.path.join(build, "quelmordanix"), games, rows)

@@ -6,14 +6,15 @@
 #   install-deps.sh web    building the browser edition
 #   install-deps.sh test   everything the whole test suite needs: the above,
 #                          and the test tools (sanitizer runtimes, valgrind,
-#                          tmux, faketime, X and browser test drivers, ...)
+#                          tmux, faketime, X and browser test drivers, the
+#                          Debian packaging tools, ...)
 set -euo pipefail
 
 play=(g++ cmake ninja-build python3 libncurses-dev libsdl2-dev libpng-dev console-data)
 web=(emscripten python3)
 test=("${play[@]}" "${web[@]}" libgtest-dev libgmock-dev libbenchmark-dev tmux locales faketime
   clang-14 libclang-rt-14-dev valgrind xvfb xauth xdotool chromium chromium-driver python3-selenium
-  python3-pil)
+  python3-pil dpkg-dev desktop-file-utils)
 
 # Players get no recommended extras; the test machine takes Debian's usual set.
 lean=(--no-install-recommends)

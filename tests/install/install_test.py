@@ -1,0 +1,132 @@
+#!/usr/bin/env python3
+"""What a player gets from installing the game, checked in a scratch root.
+
+  files  `cmake --install BUILD --prefix /usr` with DESTDIR set
+  deb    `cpack -G DEB` in BUILD, the package's fields, and its files
+         unpacked with dpkg-deb
+
+Both roots must hold the programs in /usr/games (working: --version), the
+manual page in section 6, a valid desktop entry that starts the window
+edition, and the icons of every size of the hicolor theme.
+
+Usage: install_test.py files|deb BUILD-DIR
+Exit status 77: the Debian packaging tools are not installed.
+"""
+import configparser
+import gzip
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+
+ICON_SIZES = (16, 24, 32, 48, 64, 128, 256)
+FILES = [
+    "usr/games/quelmordanix",
+    "usr/games/qmx-sim",
+    "usr/share/man/man6/quelmordanix.6.gz",
+    "usr/share/man/man6/qmx-sim.6.gz",
+    "usr/share/applications/quelmordanix.desktop",
+    "usr/share/doc/quelmordanix/README.md",
+    "usr/share/doc/quelmordanix/FIDELITY.md",
+    "usr/share/doc/quelmordanix/changelog.gz",
+] + ["usr/share/icons/hicolor/%dx%d/apps/quelmordanix.png" % (s, s) for s in ICON_SIZES]
+
+
+def png_size(path):
+    with open(path, "rb") as f:
+        head = f.read(24)
+    assert head[:8] == b"\x89PNG\r\n\x1a\n", "%s is not a PNG file" % path
+    return struct.unpack(">II", head[16:24])
+
+
+def check_root(root):
+    problems = []
+    for name in FILES:
+        if not os.path.isfile(os.path.join(root, name)):
+            problems.append("missing: /" + name)
+    if problems:
+        return problems
+
+    for program in ("quelmordanix", "qmx-sim"):
+        if not os.access(os.path.join(root, "usr/games", program), os.X_OK):
+            problems.append("/usr/games/%s is not executable" % program)
+    version = subprocess.run([os.path.join(root, "usr/games/quelmordanix"), "--version"], capture_output=True,
+                             text=True)
+    if version.returncode != 0 or not version.stdout.startswith("quelmordanix "):
+        problems.append("quelmordanix --version: %r %r" % (version.stdout, version.stderr))
+
+    with gzip.open(os.path.join(root, "usr/share/man/man6/quelmordanix.6.gz"), "rt") as page:
+        if not page.readline().startswith(".TH QUELMORDANIX 6"):
+            problems.append("the manual page is not the game's, in section 6")
+
+    desktop = os.path.join(root, "usr/share/applications/quelmordanix.desktop")
+    entry = configparser.ConfigParser(interpolation=None)
+    entry.optionxform = str
+    entry.read(desktop)
+    fields = entry["Desktop Entry"]
+    if fields.get("Exec") != "quelmordanix --window":
+        problems.append("the desktop entry starts %r" % fields.get("Exec"))
+    if not {"Game", "StrategyGame"} <= set(fields.get("Categories", "").split(";")):
+        problems.append("the desktop entry's categories: %r" % fields.get("Categories"))
+    if fields.get("Icon") != "quelmordanix":
+        problems.append("the desktop entry's icon: %r" % fields.get("Icon"))
+    if shutil.which("desktop-file-validate"):
+        check = subprocess.run(["desktop-file-validate", desktop], capture_output=True, text=True)
+        if check.returncode != 0 or check.stdout.strip():
+            problems.append("desktop-file-validate: " + check.stdout + check.stderr)
+
+    for size in ICON_SIZES:
+        path = os.path.join(root, "usr/share/icons/hicolor/%dx%d/apps/quelmordanix.png" % (size, size))
+        if png_size(path) != (size, size):
+            problems.append("the %d-pixel icon is %d x %d" % ((size,) + png_size(path)))
+    return problems
+
+
+def install_files(build, scratch):
+    root = os.path.join(scratch, "root")
+    subprocess.run(["cmake", "--install", build, "--prefix", "/usr"], check=True, stdout=subprocess.DEVNULL,
+                   env=dict(os.environ, DESTDIR=root))
+    return check_root(root)
+
+
+def install_deb(build, scratch):
+    if not (shutil.which("dpkg-deb") and shutil.which("dpkg-shlibdeps")):
+        sys.exit(77)
+    subprocess.run(["cpack", "-G", "DEB", "-B", scratch], cwd=build, check=True, stdout=subprocess.DEVNULL)
+    packages = [name for name in os.listdir(scratch) if name.endswith(".deb")]
+    if len(packages) != 1:
+        return ["cpack made %r" % packages]
+    deb = os.path.join(scratch, packages[0])
+
+    def field(name):
+        return subprocess.run(["dpkg-deb", "-f", deb, name], check=True, capture_output=True,
+                              text=True).stdout.strip()
+
+    problems = []
+    if field("Package") != "quelmordanix" or field("Section") != "games":
+        problems.append("package %r in section %r" % (field("Package"), field("Section")))
+    depends = [d.split()[0] for d in field("Depends").split(",")]
+    for needed in ("libc6", "libstdc++6", "libncursesw6"):
+        if needed not in depends:
+            problems.append("Depends lacks %s: %s" % (needed, field("Depends")))
+    root = os.path.join(scratch, "root")
+    subprocess.run(["dpkg-deb", "-x", deb, root], check=True)
+    return problems + check_root(root)
+
+
+def main():
+    way, build = sys.argv[1], os.path.abspath(sys.argv[2])
+    scratch = tempfile.mkdtemp(prefix="qmx-install-")
+    try:
+        problems = {"files": install_files, "deb": install_deb}[way](build, scratch)
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+    for problem in problems:
+        print(problem)
+    sys.exit(1 if problems else 0)
+
+
+if __name__ == "__main__":
+    main()
