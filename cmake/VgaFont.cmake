@@ -10,15 +10,15 @@ if(NOT EXISTS "${QMX_FONT_PSF}")
                       "glyphs in code page 437 order with -DQMX_FONT_PSF=FILE.")
 endif()
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
+get_filename_component(QMX_FONT_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/../src/pc/display/font_table.py ABSOLUTE)
 
 # Adds the font table to a target's sources.
 function(qmx_add_vga_font target)
-  set(script ${CMAKE_SOURCE_DIR}/src/pc/display/font_table.py)
   set(table ${CMAKE_BINARY_DIR}/generated/vga_font.cpp)
   add_custom_command(OUTPUT ${table}
                      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated
-                     COMMAND ${Python3_EXECUTABLE} ${script} ${QMX_FONT_PSF} ${table}
-                     DEPENDS ${script} ${QMX_FONT_PSF}
+                     COMMAND ${Python3_EXECUTABLE} ${QMX_FONT_SCRIPT} ${QMX_FONT_PSF} ${table}
+                     DEPENDS ${QMX_FONT_SCRIPT} ${QMX_FONT_PSF}
                      COMMENT "Compiling the VGA font from ${QMX_FONT_PSF}")
   target_sources(${target} PRIVATE ${table})
 endfunction()

@@ -7,6 +7,7 @@
 
 #include "pc/display/raster.h"
 #include "pc/png/pngfile.h"
+#include "scratchdir.h"
 
 namespace qmx::pc {
 namespace {
@@ -15,12 +16,6 @@ namespace fs = std::filesystem;
 
 class PngFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/qmx-png-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
 
   static std::string contents(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -34,7 +29,8 @@ class PngFiles : public ::testing::Test {
     return picture;
   }
 
-  std::string dir_;
+  test::ScratchDirectory scratch_{"qmx-png"};
+  const std::string& dir_ = scratch_.path();
 };
 
 TEST_F(PngFiles, WrittenAndReadBackUnchanged) {

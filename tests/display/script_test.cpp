@@ -10,6 +10,7 @@
 
 #include "display/golden.h"
 #include "pc/png/pngfile.h"
+#include "scratchdir.h"
 
 namespace qmx::pc {
 namespace {
@@ -23,12 +24,6 @@ const char* const kSteps[] = {"{Enter}", "y{Enter}12{Enter}2{Enter}3{Enter}1{Ent
 
 class Script : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/qmx-script-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
 
   // qmx-script's standard output, run in the temporary directory.
   std::string run(const std::string& options) {
@@ -49,7 +44,8 @@ class Script : public ::testing::Test {
     return image;
   }
 
-  std::string dir_;
+  test::ScratchDirectory scratch_{"qmx-script"};
+  const std::string& dir_ = scratch_.path();
 };
 
 std::vector<std::string> lines(const std::string& text) {
