@@ -1,8 +1,12 @@
 // Quelmordanix in the player's terminal.
 #include <cstdio>
+#include <string>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "game/program.h"
+#include "pc/journal/session.h"
 #include "pc/options.h"
 #include "pc/terminal/terminal.h"
 
@@ -21,13 +25,20 @@ int main(int argc, char** argv) {
     std::puts("quelmordanix 1.0");
     return 0;
   }
-  if (options.window || !options.record.empty() || !options.replay.empty()) {
+  if (options.window) {
     std::fputs("quelmordanix: this option is not available in this build\n", stderr);
     return 2;
   }
+  auto journal = qmx::pc::journal::prepare({options.record, options.replay, options.replaySpeed});
+  if (const std::string* problem = std::get_if<std::string>(&journal)) {
+    std::fprintf(stderr, "quelmordanix: %s\n", problem->c_str());
+    return 1;
+  }
   qmx::pc::installTerminal(options);
+  const std::vector<std::string> gameArgs =
+      qmx::pc::journal::start(std::move(std::get<qmx::pc::journal::Prepared>(journal)), options.gameArgs);
   std::vector<const char*> args;
-  for (const std::string& arg : options.gameArgs) args.push_back(arg.c_str());
+  for (const std::string& arg : gameArgs) args.push_back(arg.c_str());
   args.push_back(nullptr);
   qmx::gameMain(static_cast<int>(args.size()) - 1, args.data());
 }

@@ -50,6 +50,7 @@ void gameMain(int argc, const char* const* argv) {
   pc::setCtrlCVector(EMbreak);
   pc::setCtrlBreakVector(EMbreak);
   pc::setCriticalErrorHandler(EMdiskerror);
+  pc::setTurnCounter([] { return int{gameTurn}; });
   WsetShutdown(EMshutdown);
   randomSeed(static_cast<uint32_t>(pc::clockSeconds()) & 0xFFFFu);
 

@@ -217,7 +217,7 @@ void resetDosFileState() {
   lastError = 0;
 }
 
-int dosOpen(const char* name) {
+int hostOpen(const char* name) {
   std::optional<std::string> path = hostPath(name);
   if (!path || injected(FileOp::Open)) return -1;
   int fd = openHost(*path, O_RDONLY);
@@ -231,7 +231,7 @@ int dosOpen(const char* name) {
   return newHandle(fd);
 }
 
-int dosCreate(const char* name) {
+int hostCreate(const char* name) {
   std::optional<std::string> path = hostPath(name);
   if (!path || injected(FileOp::Create)) return -1;
   int fd = openHost(*path, O_WRONLY | O_CREAT | O_TRUNC);
@@ -240,7 +240,7 @@ int dosCreate(const char* name) {
   return newHandle(fd);
 }
 
-int dosRead(int handle, void* buffer, int count) {
+int hostRead(int handle, void* buffer, int count) {
   int fd = hostFile(handle);
   if (fd < 0 || count < 0 || (!buffer && count > 0) || injected(FileOp::Read)) return -1;
   auto* bytes = static_cast<char*>(buffer);
@@ -255,7 +255,7 @@ int dosRead(int handle, void* buffer, int count) {
   return done;
 }
 
-int dosWrite(int handle, const void* buffer, int count) {
+int hostWrite(int handle, const void* buffer, int count) {
   int fd = hostFile(handle);
   if (fd < 0 || count < 0 || (!buffer && count > 0) || injected(FileOp::Write)) return -1;
   const auto* bytes = static_cast<const char*>(buffer);
@@ -270,14 +270,14 @@ int dosWrite(int handle, const void* buffer, int count) {
   return done;
 }
 
-int dosCommit(int handle) {
+int hostCommit(int handle) {
   int fd = hostFile(handle);
   if (fd < 0 || injected(FileOp::Commit)) return -1;
   if (int error = syncToDisk(fd)) return hostFailure(error, HostOp::Write);
   return 0;
 }
 
-int dosClose(int handle) {
+int hostClose(int handle) {
   int fd = hostFile(handle);
   if (fd < 0) return -1;
   openFiles[handle] = -1;
@@ -290,7 +290,7 @@ int dosClose(int handle) {
   return 0;
 }
 
-int dosRename(const char* from, const char* to) {
+int hostRename(const char* from, const char* to) {
   std::optional<std::string> source = hostPath(from);
   if (!source) return -1;
   std::optional<std::string> target = hostPath(to);
@@ -299,7 +299,7 @@ int dosRename(const char* from, const char* to) {
   return 0;
 }
 
-int dosCommitDirectory(const char* name) {
+int hostCommitDirectory(const char* name) {
   std::optional<std::string> path = hostPath(name);
   if (!path || injected(FileOp::CommitDirectory)) return -1;
   const size_t slash = path->rfind('/');
@@ -314,13 +314,13 @@ int dosCommitDirectory(const char* name) {
   return 0;
 }
 
-int dosDelete(const char* name) {
+int hostDelete(const char* name) {
   std::optional<std::string> path = hostPath(name);
   if (!path) return -1;
   if (unlink(path->c_str()) != 0) return hostFailure(errno, HostOp::Other);
   return 0;
 }
 
-int dosExtendedError() { return lastError; }
+int hostExtendedError() { return lastError; }
 
 }  // namespace qmx::pc

@@ -1,7 +1,21 @@
-// The DOS file layer's own state, for the machine layer that resets it.
+// The host's DOS file layer: the DOS file requests served by host files,
+// for the machine layer, which sends them here unless its layer (the
+// journal) answers them. Each means what the request of the same name
+// (hostOpen: dosOpen) means in pc/pc.h.
 #pragma once
 
 namespace qmx::pc {
+
+int hostOpen(const char* name);
+int hostCreate(const char* name);
+int hostRead(int handle, void* buffer, int count);
+int hostWrite(int handle, const void* buffer, int count);
+int hostCommit(int handle);
+int hostClose(int handle);
+int hostRename(const char* from, const char* to);
+int hostCommitDirectory(const char* name);
+int hostDelete(const char* name);
+int hostExtendedError();
 
 // Closes every open file, empties the handle table and forgets the last
 // error.

@@ -110,6 +110,7 @@ HostOptions parseOptions(int argc, const char* const* argv) {
     }
   }
   if (names.size() > 1) fail("only one saved game can be named");
+  if (!names.empty() && !options.replay.empty()) fail("a replay plays the saved game its journal names; name none");
   if (!options.record.empty() && !options.replay.empty() && options.record == options.replay) {
     fail("--record and --replay name the same file");
   }

@@ -1,6 +1,7 @@
 // The common part of the machine layer: the video page, the BIOS state that
 // does not belong to a display, the interrupt-vector slots, and the
-// forwarding of every service to the installed backend.
+// forwarding of every service to the layer, when one is installed, or else
+// to the backend.
 #include "pc/pc.h"
 
 #include <cstdlib>
@@ -16,15 +17,19 @@ namespace {
 
 uint8_t video[2 * kVideoCells];
 std::unique_ptr<Backend> installed;
+// Over `installed`, so declared after it: destroyed first.
+std::unique_ptr<Layer> layered;
 int activePage = 0;
 BreakHandler ctrlCVector = nullptr;
 BreakHandler ctrlBreakVector = nullptr;
 CriticalErrorHandler criticalErrorHandler = nullptr;
 bool inCriticalError = false;
 HangupHandler hangupHandler = nullptr;
+TurnCounter turnCounter = nullptr;
 
 Backend& machine() {
   if (!installed) throw std::logic_error("no machine backend installed");
+  if (layered) return *layered;
   return *installed;
 }
 
@@ -93,10 +98,12 @@ BreakHandler getCtrlBreakVector() { return ctrlBreakVector; }
 void setCtrlBreakVector(BreakHandler handler) { ctrlBreakVector = handler; }
 
 void raiseCtrlC() {
+  if (layered && layered->holdBreak(false)) return;
   if (BreakHandler handler = ctrlCVector) handler();
 }
 
 void raiseCtrlBreak() {
+  if (layered && layered->holdBreak(true)) return;
   if (BreakHandler handler = ctrlBreakVector) handler();
 }
 
@@ -106,6 +113,7 @@ void setCriticalErrorHandler(CriticalErrorHandler handler) { criticalErrorHandle
 void raiseCriticalError(int code, uint16_t ax) {
   CriticalErrorHandler handler = criticalErrorHandler;
   if (!handler || inCriticalError) return;
+  if (layered) layered->noteCriticalError(code, ax);
   inCriticalError = true;
   try {
     handler(code, ax);
@@ -125,8 +133,29 @@ bool hostEndsWithoutWarning() { return installed && installed->endsWithoutWarnin
 std::string runHangupHandler() {
   HangupHandler handler = hangupHandler;
   hangupHandler = nullptr;
-  return handler ? handler() : std::string();
+  if (!handler) return std::string();
+  if (layered) layered->noteHangup();
+  return handler();
 }
+
+int dosOpen(const char* name) { return layered ? layered->fileOpen(name) : hostOpen(name); }
+int dosCreate(const char* name) { return layered ? layered->fileCreate(name) : hostCreate(name); }
+int dosRead(int handle, void* buffer, int count) {
+  return layered ? layered->fileRead(handle, buffer, count) : hostRead(handle, buffer, count);
+}
+int dosWrite(int handle, const void* buffer, int count) {
+  return layered ? layered->fileWrite(handle, buffer, count) : hostWrite(handle, buffer, count);
+}
+int dosCommit(int handle) { return layered ? layered->fileCommit(handle) : hostCommit(handle); }
+int dosClose(int handle) { return layered ? layered->fileClose(handle) : hostClose(handle); }
+int dosRename(const char* from, const char* to) {
+  return layered ? layered->fileRename(from, to) : hostRename(from, to);
+}
+int dosCommitDirectory(const char* name) {
+  return layered ? layered->fileCommitDirectory(name) : hostCommitDirectory(name);
+}
+int dosDelete(const char* name) { return layered ? layered->fileDelete(name) : hostDelete(name); }
+int dosExtendedError() { return layered ? layered->fileExtendedError() : hostExtendedError(); }
 
 const char* dosGetEnv(const char* name) {
   if (!name) return nullptr;
@@ -138,6 +167,9 @@ const char* dosGetEnv(const char* name) {
 }
 int dosExec(const char* program) { return program ? machine().runProgram(program) : -1; }
 
+void setTurnCounter(TurnCounter counter) { turnCounter = counter; }
+int currentGameTurn() { return turnCounter ? turnCounter() : 0; }
+
 void writeStdout(const std::string& text) { machine().writeStdout(text); }
 void writeStderr(const std::string& text) { machine().writeStderr(text); }
 
@@ -147,6 +179,7 @@ void exitProgram(int status) {
 }
 
 Backend* installBackend(std::unique_ptr<Backend> backend) {
+  layered.reset();
   resetDosFileState();
   blankVideoPage();
   activePage = 0;
@@ -161,5 +194,7 @@ Backend* installBackend(std::unique_ptr<Backend> backend) {
 }
 
 Backend* backend() { return installed.get(); }
+
+void installLayer(std::unique_ptr<Layer> layer) { layered = std::move(layer); }
 
 }  // namespace qmx::pc

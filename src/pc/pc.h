@@ -91,7 +91,8 @@ constexpr int kDosGeneralFailure = 12;
 // names match case-insensitively, "C:" (or no drive) is the current drive and
 // directory, any other drive letter is a drive with no disk in it.
 // Handles are >= 0; every call returns -1 on failure. Device-type failures
-// go through the critical-error handler first.
+// go through the critical-error handler first. Every request passes the
+// layer, when one is installed (see Layer), before the host's files.
 int dosOpen(const char* name);    // open an existing file for reading
 int dosCreate(const char* name);  // create or truncate for writing
 int dosRead(int handle, void* buffer, int count);         // bytes read, 0 at end
@@ -143,6 +144,13 @@ std::string runHangupHandler();
 // being closed): the game then keeps its hang-up save up to date as it goes,
 // instead of writing it at the end.
 bool hostEndsWithoutWarning();
+
+// ---------------------------------------------------------------- game turn
+// The game's turn counter, for messages that say where in a game something
+// happened ("the replay differs at key 123, game turn 17").
+using TurnCounter = int (*)();
+void setTurnCounter(TurnCounter counter);
+int currentGameTurn();  // 0 while no counter is set
 
 // ---------------------------------------------------------------- streams, exit
 void writeStdout(const std::string& text);
@@ -207,8 +215,46 @@ class Backend {
 };
 
 // Installs a backend (taking ownership) and resets the video page, the BIOS
-// state and the vector slots. Returns the backend, still owned by pc/.
+// state and the vector slots; a layer installed over the previous backend
+// goes with it. Returns the backend, still owned by pc/.
 Backend* installBackend(std::unique_ptr<Backend> backend);
+// The installed backend, never the layer over it.
 Backend* backend();
+
+// A layer between the program and the installed backend: the session journal
+// (pc/journal/), which writes down what the program observes from outside,
+// or plays it back instead of asking the host. While a layer is installed
+// every service of this file goes to it, and it passes on to backend() what
+// it does not answer itself. Besides the backend's services it serves the
+// DOS file requests (the host's file layer, pc/dosfile.h, serves them
+// otherwise) and is told of the interrupts, so that it can note them or
+// hold them back.
+class Layer : public Backend {
+ public:
+  virtual int fileOpen(const char* name) = 0;
+  virtual int fileCreate(const char* name) = 0;
+  virtual int fileRead(int handle, void* buffer, int count) = 0;
+  virtual int fileWrite(int handle, const void* buffer, int count) = 0;
+  virtual int fileCommit(int handle) = 0;
+  virtual int fileClose(int handle) = 0;
+  virtual int fileRename(const char* from, const char* to) = 0;
+  virtual int fileCommitDirectory(const char* name) = 0;
+  virtual int fileDelete(const char* name) = 0;
+  virtual int fileExtendedError() = 0;
+
+  // A backend raised Ctrl-C (false) or Ctrl-Break (true), perhaps inside a
+  // signal handler, where only a flag may be set: true when the layer takes
+  // it over (to run the vector at a point of its choosing, or never), false
+  // to run the vector now.
+  virtual bool holdBreak(bool ctrlBreak) = 0;
+  // The critical-error handler is about to run with these values.
+  virtual void noteCriticalError(int code, uint16_t ax) = 0;
+  // The hang-up handler is about to run.
+  virtual void noteHangup() = 0;
+};
+
+// Installs a layer over the installed backend, taking ownership; null takes
+// the layer away.
+void installLayer(std::unique_ptr<Layer> layer);
 
 }  // namespace qmx::pc

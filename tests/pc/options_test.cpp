@@ -29,18 +29,22 @@ TEST(Options, SettingsAndTheSavedGameInAnyOrder) {
   EXPECT_EQ(plain.sound, SoundChoice::Automatic);
   EXPECT_EQ(plain.gameArgs.size(), 1u);
 
-  HostOptions dashed = parse({"--replay", "a.qmj", "--replay-speed", "0", "--", "--odd"});
+  HostOptions dashed = parse({"--record", "a.qmj", "--", "--odd"});
   EXPECT_EQ(dashed.error, "");
-  EXPECT_EQ(dashed.replay, "a.qmj");
-  EXPECT_EQ(dashed.replaySpeed, 0);
+  EXPECT_EQ(dashed.record, "a.qmj");
   EXPECT_EQ(dashed.gameArgs.back(), "--odd");
+
+  HostOptions replay = parse({"--replay", "a.qmj", "--replay-speed", "0"});
+  EXPECT_EQ(replay.error, "");
+  EXPECT_EQ(replay.replay, "a.qmj");
+  EXPECT_EQ(replay.replaySpeed, 0);
 }
 
 TEST(Options, RefusedCommandLines) {
   const std::vector<std::vector<const char*>> refused = {
       {"--scale", "0"},         {"--scale", "x"},   {"--scale"},          {"--replay-speed", "-1"},
       {"--frobnicate"},         {"a", "b"},         {"--record", ""},     {"--record=x", "--replay", "x"},
-      {"--replay-speed", "2x"},
+      {"--replay-speed", "2x"}, {"--replay", "a.qmj", "war"},
   };
   for (const auto& args : refused) {
     std::string shown;

@@ -1,0 +1,383 @@
+#include "pc/journal/codec.h"
+
+#include <array>
+#include <climits>
+#include <type_traits>
+
+#include "pc/keyboard.h"
+
+namespace qmx::pc::journal {
+
+namespace {
+
+enum Kind : uint8_t { kKey = 1, kChecks, kInterrupt, kClock, kEnvironment, kProgram, kFile, kExit };
+
+constexpr uint8_t kSameScreen = 1;
+constexpr uint8_t kTypedKey = 2;
+constexpr uint8_t kAnswerYes = 1;
+constexpr uint8_t kVariableSet = 1;
+constexpr uint64_t kHeaderFlags = 3;
+
+constexpr uint8_t tag(Kind kind, unsigned flags) { return static_cast<uint8_t>(kind | flags << 4); }
+
+const std::array<uint32_t, 256> kCrcTable = [] {
+  std::array<uint32_t, 256> table{};
+  for (uint32_t n = 0; n < 256; ++n) {
+    uint32_t c = n;
+    for (int bit = 0; bit < 8; ++bit) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    table[n] = c;
+  }
+  return table;
+}();
+
+void putVarint(uint64_t value, Bytes& out) {
+  while (value >= 0x80) {
+    out.push_back(static_cast<uint8_t>(value | 0x80));
+    value >>= 7;
+  }
+  out.push_back(static_cast<uint8_t>(value));
+}
+
+void putSigned(int64_t value, Bytes& out) {
+  putVarint((static_cast<uint64_t>(value) << 1) ^ static_cast<uint64_t>(value >> 63), out);
+}
+
+void putHash(uint32_t value, Bytes& out) {
+  for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<uint8_t>(value >> shift));
+}
+
+void putText(const std::string& value, Bytes& out) {
+  putVarint(value.size(), out);
+  out.insert(out.end(), value.begin(), value.end());
+}
+
+// The printable character a key types, when the key is the US keyboard's key
+// for it; 0 otherwise.
+char typedCharacter(uint16_t key) {
+  const char c = static_cast<char>(key & 0xFF);
+  if (c < 0x20 || c > 0x7E) return 0;
+  const uint8_t scan = usScanCode(c);
+  return (scan != 0 && key >> 8 == scan) ? c : 0;
+}
+
+void encode(const Key& key, uint32_t* previousScreen, Bytes& out) {
+  const char typed = typedCharacter(key.key);
+  const bool same = key.screen == *previousScreen;
+  out.push_back(tag(kKey, (same ? kSameScreen : 0) | (typed ? kTypedKey : 0)));
+  if (typed) {
+    out.push_back(static_cast<uint8_t>(typed));
+  } else {
+    out.push_back(static_cast<uint8_t>(key.key));
+    out.push_back(static_cast<uint8_t>(key.key >> 8));
+  }
+  putVarint(key.centiseconds, out);
+  if (!same) putHash(key.screen, out);
+  *previousScreen = key.screen;
+}
+
+void encode(const Checks& checks, Bytes& out) {
+  out.push_back(tag(kChecks, checks.answer ? kAnswerYes : 0));
+  putVarint(checks.count, out);
+}
+
+void encode(const Interrupt& interrupt, Bytes& out) {
+  out.push_back(tag(kInterrupt, static_cast<unsigned>(interrupt.event)));
+  putVarint(interrupt.calls, out);
+  if (interrupt.event == Event::CriticalError) {
+    putSigned(interrupt.code, out);
+    putVarint(interrupt.ax, out);
+  }
+}
+
+void encode(const File& file, Bytes& out) {
+  out.push_back(tag(kFile, static_cast<unsigned>(file.op)));
+  switch (file.op) {
+    case FileRequest::Open:
+    case FileRequest::Create:
+    case FileRequest::Delete:
+    case FileRequest::CommitDirectory:
+      putText(file.name, out);
+      break;
+    case FileRequest::Rename:
+      putText(file.name, out);
+      putText(file.target, out);
+      break;
+    case FileRequest::Read:
+      putSigned(file.handle, out);
+      putSigned(file.count, out);
+      break;
+    case FileRequest::Write:
+      putSigned(file.handle, out);
+      putSigned(file.count, out);
+      putHash(file.written, out);
+      break;
+    case FileRequest::Close:
+    case FileRequest::Commit:
+      putSigned(file.handle, out);
+      break;
+    case FileRequest::ExtendedError:
+      break;
+  }
+  putSigned(file.result, out);
+  if (file.op == FileRequest::Read) out.insert(out.end(), file.bytes.begin(), file.bytes.end());
+}
+
+bool decodeKey(Decoder& in, unsigned flags, uint32_t* previousScreen, Key* key) {
+  if (flags & ~unsigned{kSameScreen | kTypedKey}) return false;
+  if (flags & kTypedKey) {
+    uint8_t c = 0;
+    if (!in.byte(&c)) return false;
+    const uint8_t scan = (c >= 0x20 && c <= 0x7E) ? usScanCode(static_cast<char>(c)) : 0;
+    if (scan == 0) return false;
+    key->key = static_cast<uint16_t>(scan << 8 | c);
+  } else {
+    uint8_t low = 0, high = 0;
+    if (!in.byte(&low) || !in.byte(&high)) return false;
+    key->key = static_cast<uint16_t>(high << 8 | low);
+  }
+  uint64_t centiseconds = 0;
+  if (!in.varint(&centiseconds) || centiseconds > UINT32_MAX) return false;
+  key->centiseconds = static_cast<uint32_t>(centiseconds);
+  key->screen = *previousScreen;
+  if (!(flags & kSameScreen) && !in.hash(&key->screen)) return false;
+  *previousScreen = key->screen;
+  return true;
+}
+
+bool decodeInterrupt(Decoder& in, unsigned flags, Interrupt* interrupt) {
+  if (flags >= kEventKinds) return false;
+  interrupt->event = static_cast<Event>(flags);
+  if (!in.varint(&interrupt->calls)) return false;
+  if (interrupt->event != Event::CriticalError) return true;
+  uint64_t ax = 0;
+  if (!in.integer(&interrupt->code) || !in.varint(&ax) || ax > 0xFFFF) return false;
+  interrupt->ax = static_cast<uint16_t>(ax);
+  return true;
+}
+
+bool decodeFile(Decoder& in, unsigned flags, File* file) {
+  if (flags >= kFileRequests) return false;
+  file->op = static_cast<FileRequest>(flags);
+  bool fields = true;
+  switch (file->op) {
+    case FileRequest::Open:
+    case FileRequest::Create:
+    case FileRequest::Delete:
+    case FileRequest::CommitDirectory:
+      fields = in.text(&file->name);
+      break;
+    case FileRequest::Rename:
+      fields = in.text(&file->name) && in.text(&file->target);
+      break;
+    case FileRequest::Read:
+      fields = in.integer(&file->handle) && in.integer(&file->count);
+      break;
+    case FileRequest::Write:
+      fields = in.integer(&file->handle) && in.integer(&file->count) && in.hash(&file->written);
+      break;
+    case FileRequest::Close:
+    case FileRequest::Commit:
+      fields = in.integer(&file->handle);
+      break;
+    case FileRequest::ExtendedError:
+      break;
+  }
+  if (!fields || !in.integer(&file->result)) return false;
+  if (file->op != FileRequest::Read || file->result <= 0) return true;
+  // A read never gives more than it was asked for.
+  const uint8_t* start = nullptr;
+  if (file->result > file->count || !in.bytes(static_cast<size_t>(file->result), &start)) return false;
+  file->bytes.assign(start, start + file->result);
+  return true;
+}
+
+}  // namespace
+
+uint32_t crc32(const uint8_t* data, size_t size, uint32_t crc) {
+  crc = ~crc;
+  for (size_t i = 0; i < size; ++i) crc = kCrcTable[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
+  return ~crc;
+}
+
+void encodeHeader(const Header& header, Bytes& out) {
+  putVarint((header.monochrome ? 1u : 0u) | (header.endsWithoutWarning ? 2u : 0u), out);
+  putVarint(header.args.size(), out);
+  for (const std::string& arg : header.args) putText(arg, out);
+}
+
+void encodeRecord(const Record& record, uint32_t* previousScreen, Bytes& out) {
+  std::visit(
+      [&](const auto& r) {
+        using T = std::decay_t<decltype(r)>;
+        if constexpr (std::is_same_v<T, Key>) {
+          encode(r, previousScreen, out);
+        } else if constexpr (std::is_same_v<T, Checks> || std::is_same_v<T, Interrupt> || std::is_same_v<T, File>) {
+          encode(r, out);
+        } else if constexpr (std::is_same_v<T, Clock>) {
+          out.push_back(tag(kClock, 0));
+          putSigned(r.seconds, out);
+        } else if constexpr (std::is_same_v<T, Environment>) {
+          out.push_back(tag(kEnvironment, r.set ? kVariableSet : 0));
+          putText(r.name, out);
+          if (r.set) putText(r.value, out);
+        } else if constexpr (std::is_same_v<T, Program>) {
+          out.push_back(tag(kProgram, 0));
+          putText(r.path, out);
+          putSigned(r.status, out);
+        } else {
+          static_assert(std::is_same_v<T, Exit>);
+          out.push_back(tag(kExit, 0));
+          putSigned(r.status, out);
+          putHash(r.screen, out);
+        }
+      },
+      record);
+}
+
+void encodeCheckpoint(uint32_t crc, bool endMark, Bytes& out) {
+  out.push_back(endMark ? kEndMarkTag : kCheckpointTag);
+  putHash(crc, out);
+}
+
+bool Decoder::byte(uint8_t* value) {
+  if (position_ >= size_) return false;
+  *value = data_[position_++];
+  return true;
+}
+
+bool Decoder::bytes(size_t count, const uint8_t** start) {
+  if (count > size_ - position_) return false;
+  *start = data_ + position_;
+  position_ += count;
+  return true;
+}
+
+bool Decoder::varint(uint64_t* value) {
+  const size_t start = position_;
+  uint64_t result = 0;
+  for (int shift = 0; shift < 64; shift += 7) {
+    uint8_t b = 0;
+    // The tenth byte holds the top bit only.
+    if (!byte(&b) || (shift == 63 && b > 1)) break;
+    result |= uint64_t{b & 0x7Fu} << shift;
+    if (!(b & 0x80)) {
+      *value = result;
+      return true;
+    }
+  }
+  position_ = start;
+  return false;
+}
+
+bool Decoder::wide(int64_t* value) {
+  uint64_t raw = 0;
+  if (!varint(&raw)) return false;
+  *value = static_cast<int64_t>(raw >> 1) ^ -static_cast<int64_t>(raw & 1);
+  return true;
+}
+
+bool Decoder::integer(int* value) {
+  const size_t start = position_;
+  int64_t wideValue = 0;
+  if (!wide(&wideValue)) return false;
+  if (wideValue < INT_MIN || wideValue > INT_MAX) {
+    position_ = start;
+    return false;
+  }
+  *value = static_cast<int>(wideValue);
+  return true;
+}
+
+bool Decoder::hash(uint32_t* value) {
+  const uint8_t* start = nullptr;
+  if (!bytes(4, &start)) return false;
+  *value = uint32_t{start[0]} | uint32_t{start[1]} << 8 | uint32_t{start[2]} << 16 | uint32_t{start[3]} << 24;
+  return true;
+}
+
+bool Decoder::text(std::string* value) {
+  const size_t start = position_;
+  uint64_t length = 0;
+  const uint8_t* bytesStart = nullptr;
+  if (!varint(&length) || length > size_ - position_ || !bytes(static_cast<size_t>(length), &bytesStart)) {
+    position_ = start;
+    return false;
+  }
+  value->assign(reinterpret_cast<const char*>(bytesStart), static_cast<size_t>(length));
+  return true;
+}
+
+bool decodeHeader(Decoder& in, Header* header) {
+  uint64_t flags = 0, count = 0;
+  if (!in.varint(&flags) || (flags & ~kHeaderFlags) || !in.varint(&count)) return false;
+  header->monochrome = flags & 1;
+  header->endsWithoutWarning = flags & 2;
+  header->args.clear();
+  for (uint64_t i = 0; i < count; ++i) {
+    std::string arg;
+    if (!in.text(&arg)) return false;
+    header->args.push_back(std::move(arg));
+  }
+  return true;
+}
+
+bool decodeRecord(Decoder& in, uint8_t tagByte, uint32_t* previousScreen, Record* record) {
+  const unsigned flags = tagByte >> 4;
+  switch (tagByte & 0x0F) {
+    case kKey: {
+      Key key;
+      if (!decodeKey(in, flags, previousScreen, &key)) return false;
+      *record = key;
+      return true;
+    }
+    case kChecks: {
+      Checks checks;
+      if (flags & ~unsigned{kAnswerYes} || !in.varint(&checks.count) || checks.count == 0) return false;
+      checks.answer = flags & kAnswerYes;
+      *record = checks;
+      return true;
+    }
+    case kInterrupt: {
+      Interrupt interrupt;
+      if (!decodeInterrupt(in, flags, &interrupt)) return false;
+      *record = interrupt;
+      return true;
+    }
+    case kClock: {
+      Clock clock;
+      if (flags != 0 || !in.wide(&clock.seconds)) return false;
+      *record = clock;
+      return true;
+    }
+    case kEnvironment: {
+      Environment variable;
+      variable.set = flags & kVariableSet;
+      if (flags & ~unsigned{kVariableSet} || !in.text(&variable.name)) return false;
+      if (variable.set && !in.text(&variable.value)) return false;
+      *record = std::move(variable);
+      return true;
+    }
+    case kProgram: {
+      Program program;
+      if (flags != 0 || !in.text(&program.path) || !in.integer(&program.status)) return false;
+      *record = std::move(program);
+      return true;
+    }
+    case kFile: {
+      File file;
+      if (!decodeFile(in, flags, &file)) return false;
+      *record = std::move(file);
+      return true;
+    }
+    case kExit: {
+      Exit exit;
+      if (flags != 0 || !in.integer(&exit.status) || !in.hash(&exit.screen)) return false;
+      *record = exit;
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+}  // namespace qmx::pc::journal

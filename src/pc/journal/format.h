@@ -1,0 +1,150 @@
+// The journal of a session: what the program observed from outside, in the
+// order it observed it, and a hash of the screen at every key.
+//
+// The file:
+//
+//   magic       8 bytes "QMXJ\r\n\x1a\n" (the line ends and the Ctrl-Z show a
+//               file mangled as text)
+//   version     varint (kVersion)
+//   header      varint flags (bit 0: a monochrome adapter; bit 1: a host
+//               that ends without warning), varint count of the program's
+//               arguments after its name, then each as a string
+//   records     one tag byte each, then the record's fields
+//
+// A varint is an unsigned LEB128 number of at most 64 bits; signed numbers
+// are zigzag varints; a string is a varint length and its bytes; a hash is 4
+// bytes, least significant first. The tag's low four bits are the kind of
+// record, its high four the kind's flags:
+//
+//   0 checkpoint  CRC-32 of every byte since the previous checkpoint (or the
+//                 start of the file) up to this tag; flag 1 marks the end
+//                 mark, the last bytes of a journal whose session finished.
+//                 A checkpoint follows the header and then every 512 bytes
+//                 or so, so that damage is found before a replay starts.
+//   1 key         flag 1: the screen is the previous key's (no hash); flag 2:
+//                 the key is the one that types its printable character (one
+//                 byte, that character), else two bytes (character code, scan
+//                 code). Then the centiseconds since the previous key (or the
+//                 start), then the screen's hash unless flag 1.
+//   2 checks      flag 1: the answer. A run of that many key checks (varint,
+//                 at least 1) answered alike.
+//   3 interrupt   flags: the event (Ctrl-C, Ctrl-Break, critical error,
+//                 hang-up). The number of calls the program made into the
+//                 machine since the previous record (varint), at which the
+//                 event came; a critical error adds its code (signed) and its
+//                 AX (varint).
+//   4 clock       the seconds (signed)
+//   5 environment flag 1: the variable is set. Its name, then its value if set.
+//   6 program     the program run (string) and its status (signed)
+//   7 file        flags: the request. Open, create, delete, commit of a
+//                 directory: the name and the result. Rename: both names and
+//                 the result. Read: handle, count asked, result, then the
+//                 bytes read. Write: handle, count, the CRC-32 of the bytes
+//                 written, result. Close, commit: handle, result. The last
+//                 error: the result. Handles and results are signed.
+//   8 exit        the status (signed) and the hash of the last screen
+//
+// Kinds 9 to 15 and flags a kind does not have make a file damaged.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace qmx::pc::journal {
+
+inline constexpr uint8_t kMagic[8] = {'Q', 'M', 'X', 'J', '\r', '\n', 0x1A, '\n'};
+inline constexpr uint64_t kVersion = 1;
+
+// What is fixed for the whole session.
+struct Header {
+  bool monochrome = false;
+  bool endsWithoutWarning = false;
+  std::vector<std::string> args;  // the program's arguments after its name
+
+  bool operator==(const Header&) const = default;
+};
+
+// A key the program read, and the screen it was read on.
+struct Key {
+  uint16_t key = 0;
+  uint32_t centiseconds = 0;  // since the previous key was handed over
+  uint32_t screen = 0;        // hash of the video page and the cursor
+
+  bool operator==(const Key&) const = default;
+};
+
+// Key checks in a row that gave the same answer.
+struct Checks {
+  bool answer = false;
+  uint64_t count = 1;
+
+  bool operator==(const Checks&) const = default;
+};
+
+enum class Event : uint8_t { CtrlC, CtrlBreak, CriticalError, Hangup };
+inline constexpr int kEventKinds = 4;
+
+// Something that came when it came, not in answer to a request: it happened
+// at the program's `calls`-th call into the machine after the previous record.
+struct Interrupt {
+  Event event = Event::CtrlC;
+  uint64_t calls = 0;
+  int code = 0;     // of a critical error
+  uint16_t ax = 0;  // of a critical error
+
+  bool operator==(const Interrupt&) const = default;
+};
+
+struct Clock {
+  int64_t seconds = 0;
+
+  bool operator==(const Clock&) const = default;
+};
+
+struct Environment {
+  std::string name;
+  bool set = false;
+  std::string value;
+
+  bool operator==(const Environment&) const = default;
+};
+
+struct Program {
+  std::string path;
+  int status = 0;
+
+  bool operator==(const Program&) const = default;
+};
+
+enum class FileRequest : uint8_t {
+  Open, Create, Read, Write, Close, Rename, Delete, Commit, CommitDirectory, ExtendedError
+};
+inline constexpr int kFileRequests = 10;
+
+// A DOS file request and its answer; the fields a request has not are left
+// as they are.
+struct File {
+  FileRequest op = FileRequest::Open;
+  std::string name;    // open, create, delete, commit of a directory; rename: from
+  std::string target;  // rename: to
+  int handle = 0;      // read, write, close, commit
+  int count = 0;       // read, write
+  uint32_t written = 0;  // write: CRC-32 of the bytes
+  int result = 0;
+  std::vector<uint8_t> bytes;  // read: what was read
+
+  bool operator==(const File&) const = default;
+};
+
+struct Exit {
+  int status = 0;
+  uint32_t screen = 0;
+
+  bool operator==(const Exit&) const = default;
+};
+
+using Record = std::variant<Key, Checks, Interrupt, Clock, Environment, Program, File, Exit>;
+
+}  // namespace qmx::pc::journal

@@ -1,0 +1,57 @@
+// Writing a journal as the session goes. Every record reaches the file (is
+// written, not synced) as soon as it is made, so that a session that dies
+// leaves its journal up to its last record; a checkpoint follows every 512
+// bytes or so, and the end mark closes the journal of a session that
+// finished. Key checks answered alike in a row are written as one run.
+//
+// The journal must never cost the game: when the file cannot be written
+// (a full disk), the journal stops there, the session goes on, and
+// failure() says what happened.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "pc/journal/codec.h"
+#include "pc/journal/format.h"
+
+namespace qmx::pc::journal {
+
+class Writer {
+ public:
+  // Creates the file or empties it; null, with what the system said, when it
+  // cannot.
+  static std::unique_ptr<Writer> create(const std::string& path, std::string* error);
+  ~Writer();  // closes the file, without the end mark unless finish() wrote it
+  Writer(const Writer&) = delete;
+  Writer& operator=(const Writer&) = delete;
+
+  void begin(const Header& header);
+  void append(const Record& record);
+  void check(bool answer);
+  void finish();
+
+  const std::string& path() const { return path_; }
+  const std::string& failure() const { return failure_; }
+
+ private:
+  Writer(std::FILE* file, std::string path) : file_(file), path_(std::move(path)) {}
+
+  void flushChecks();
+  void emit(const Bytes& bytes);
+  void checkpoint(bool endMark);
+  void put(const Bytes& bytes);
+  void close();
+
+  std::FILE* file_;
+  std::string path_;
+  std::string failure_;
+  uint32_t crc_ = 0;         // of the bytes since the last checkpoint
+  size_t sinceCheckpoint_ = 0;
+  uint32_t previousScreen_ = 0;
+  Checks checks_{false, 0};  // the run of key checks not yet written
+};
+
+}  // namespace qmx::pc::journal
