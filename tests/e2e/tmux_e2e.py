@@ -107,9 +107,14 @@ class GamePane(Pane):
     modes_timeout = TIMEOUT
 
     def __init__(self, **env):
-        settings = {"COMSPEC": "/bin/sh", "TZ": "UTC", "ASAN_OPTIONS": "verify_asan_link_order=0"}
+        # SDL's dummy audio driver: the speaker's whole path, and no sound
+        # out of the machine running the tests.
+        settings = {"COMSPEC": "/bin/sh", "TZ": "UTC", "ASAN_OPTIONS": "verify_asan_link_order=0",
+                    "SDL_AUDIODRIVER": "dummy"}
         settings.update(env)
-        super().__init__("qmx-e2e", settings, unset=("NO_COLOR", "QMX_BELL"))
+        # Sound is on where the tests run, over SSH or not.
+        super().__init__("qmx-e2e", settings,
+                         unset=("NO_COLOR", "QMX_BELL", "SSH_CONNECTION", "SSH_CLIENT", "SSH_TTY"))
 
     def send(self, script):
         for call in tmux_keys(script):
@@ -152,15 +157,19 @@ class Screen:
         return found
 
 
-def headless_screens(tool, workdir):
-    """The screens of the scripted game on the headless machine, and its end."""
-    out = subprocess.run([tool, "--clock", str(EPOCH)] + [keys for keys, _ in PLAY], cwd=workdir,
+def headless_run(tool, workdir, steps):
+    """The screens of a scripted game on the headless machine, its end, and
+    the lines of its tone log ("tone HZ MS START")."""
+    out = subprocess.run([tool, "--clock", str(EPOCH), "--tones"] + steps, cwd=workdir,
                          capture_output=True, text=True, check=True).stdout.split("\n")
-    screens = []
-    while out[0].startswith("screen "):
+    screens, tones = [], []
+    while out[0].startswith(("screen ", "tone ")):
+        if out[0].startswith("tone "):
+            tones.append(out.pop(0))
+            continue
         screens.append(Screen(out[:52]))
         out = out[52:]
-    return screens, out[0]
+    return screens, out[0], tones
 
 
 def expect_screen(pane, screen, what):
@@ -188,7 +197,7 @@ def test_play(game, tool):
     headless_dir = tempfile.mkdtemp(prefix="qmx-e2e-headless-")
     pane = GamePane(LD_PRELOAD=library, FAKETIME=CLOCK, FAKETIME_DONT_FAKE_MONOTONIC="1")
     try:
-        screens, ending = headless_screens(tool, headless_dir)
+        screens, ending, _ = headless_run(tool, headless_dir, [keys for keys, _ in PLAY])
         check(len(screens) == len(PLAY) and ending == "exit 0",
               "the headless game gives one screen per step and ends by Alt-X: %d screens, %r"
               % (len(screens), ending))

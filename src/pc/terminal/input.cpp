@@ -2,11 +2,12 @@
 // wait sleeps in poll() on the terminal and on the signals' wake-up pipe:
 // no spinning, and a signal that ends the program ends the wait at once.
 //
-// The speaker is silent here, so a tone or a delay is only time that must
-// pass. It is owed, and slept in one go before anything the player can
-// notice: the next change on the screen, the next look at the keyboard or
-// the clock, a bell, a child program. The 1401 notes of the fanfare are one
-// sleep, and the screen after them still shows 1.4 seconds later.
+// A tone or a delay is time that must pass. It is owed, and slept in one go
+// before anything the player can notice: the next change on the screen, the
+// next look at the keyboard or the clock, a bell, a child program. The 1401
+// notes of the fanfare are one sleep, and the screen after them still shows
+// 1.4 seconds later. When the speaker plays, the notes of such a burst go
+// to the audio device back to back, just before the sleep.
 #include <poll.h>
 #include <unistd.h>
 
@@ -16,7 +17,6 @@
 
 #include "pc/signals.h"
 #include "pc/terminal/terminal.h"
-#include "pc/waits.h"
 
 namespace qmx::pc {
 
@@ -87,13 +87,11 @@ bool TerminalBackend::keyWaiting() {
 }
 
 void TerminalBackend::settle() {
-  if (owedMs_ == 0) return;
-  using Clock = std::chrono::steady_clock;
-  auto end = Clock::now() + std::chrono::milliseconds(owedMs_);
-  owedMs_ = 0;
-  while (int left = millisecondsUntil(Clock::now(), end)) {
+  int left = speaker_.settle(Speaker::Clock::now());
+  if (left == 0) return;
+  do {
     waitForEvents(left);  // keys typed meanwhile wait their turn
-  }
+  } while ((left = speaker_.settle(Speaker::Clock::now())) > 0);
   // The game goes on once the player can see it again.
   while (tooSmall_) gatherKeys(-1);
 }
@@ -108,16 +106,12 @@ void TerminalBackend::tone(int hz, int ms) {
       // No bell then.
     }
   }
-  owe(ms);
+  speaker_.tone(hz, ms, Speaker::Clock::now());
 }
 
 void TerminalBackend::delay(int ms) {
   flushScreen();
-  owe(ms);
-}
-
-void TerminalBackend::owe(int ms) {
-  if (ms > 0) owedMs_ += ms;
+  speaker_.delay(ms, Speaker::Clock::now());
 }
 
 long TerminalBackend::clockSeconds() {

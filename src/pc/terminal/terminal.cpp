@@ -13,8 +13,9 @@
 #include <cstring>
 #include <memory>
 
-#include "pc/terminal/ncurses.h"
+#include "pc/sdl/audio.h"
 #include "pc/signals.h"
+#include "pc/terminal/ncurses.h"
 
 namespace qmx::pc {
 
@@ -67,6 +68,20 @@ int spawnAndWait(const char* program) {
   return result;
 }
 
+// Over SSH the sound would come out of a machine far from the player.
+bool remoteSession() {
+  for (const char* name : {"SSH_CONNECTION", "SSH_CLIENT", "SSH_TTY"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) return true;
+  }
+  return false;
+}
+
+std::unique_ptr<SoundOutput> terminalSound(SoundChoice choice) {
+  bool wanted = choice == SoundChoice::On || (choice == SoundChoice::Automatic && !remoteSession());
+  return wanted ? openSdlAudio() : nullptr;
+}
+
 }  // namespace
 
 void writeAll(int fd, const std::string& text) {
@@ -79,7 +94,9 @@ void writeAll(int fd, const std::string& text) {
   }
 }
 
-TerminalBackend::TerminalBackend(const HostOptions& options) { takeTerminal(options.mono); }
+TerminalBackend::TerminalBackend(const HostOptions& options) : speaker_(terminalSound(options.sound)) {
+  takeTerminal(options.mono);
+}
 
 TerminalBackend::~TerminalBackend() {
   releaseTerminal();

@@ -15,8 +15,12 @@
 //   is up and written once the terminal is the user's again, so that a
 //   fatal "ERROR: ..." is readable on the restored screen.
 // - No colours, NO_COLOR set, or --mono: a monochrome adapter (mode 7).
+// - The speaker plays through the audio device when the program runs on the
+//   player's own machine (not over SSH) and a device opens, or with --sound
+//   wherever one opens; never with --mute. Otherwise it is silent, and tones
+//   keep their durations.
 // - QMX_BELL set (and not 0): the error buzz (100 Hz) rings the terminal
-//   bell. Otherwise the speaker is silent; tones keep their durations.
+//   bell, whether the speaker plays or not.
 #pragma once
 
 #include <termios.h>
@@ -27,6 +31,7 @@
 
 #include "pc/options.h"
 #include "pc/pc.h"
+#include "pc/sound/speaker.h"
 #include "pc/terminal/keys.h"
 #include "pc/terminal/look.h"
 #include "pc/terminal/paint.h"
@@ -85,7 +90,7 @@ class TerminalBackend : public Backend {
   void handleSignals();
   void decodePending(bool complete);
   void gatherKeys(int timeoutMs);
-  void owe(int ms);
+  // Sleeps the tones and delays owed (see Speaker).
   void settle();
 
   // terminal.cpp: handing the terminal over and back.
@@ -111,7 +116,7 @@ class TerminalBackend : public Backend {
   std::string pending_;         // bytes read that do not yet make a key
   std::deque<uint16_t> keys_;   // keys decoded, not yet read by the program
   bool bell_ = false;
-  long owedMs_ = 0;  // tones and delays not yet slept
+  Speaker speaker_;
 
   std::string heldStdout_;
   std::string heldStderr_;
