@@ -2,12 +2,14 @@
 // random keys, seed after seed, and prints what happened: runs, keys, game
 // turns, how the runs ended, and every finding with its seed and last keys.
 //
-//   qmx-randomplay [--first S] [--seeds N] [--keys K] [--quiet-turns T] [--dir D] [--list]
+//   qmx-randomplay [--first S] [--seeds N] [--keys K] [--quiet-turns T] [--dir D]
+//                  [--journals J] [--list]
 //
 // Seeds S .. S + N - 1 (default 0, 100), K keys per run (default 5000), Ctrl-C
 // pressed after T game turns without a key read (default 300), runs made in
-// directories under D (default: a new one in the temporary directory);
-// --list prints a line for every run.
+// directories under D (default: a new one in the temporary directory), each
+// run recorded into the journal J/seed-S.qmj when J is given; --list prints a
+// line for every run.
 // Exit status 1 when anything was found.
 
 #include <cstdio>
@@ -23,7 +25,8 @@ namespace {
 [[noreturn]] void usage(const char* problem) {
   std::fprintf(stderr,
                "qmx-randomplay: %s\n"
-               "usage: qmx-randomplay [--first S] [--seeds N] [--keys K] [--quiet-turns T] [--dir D] [--list]\n",
+               "usage: qmx-randomplay [--first S] [--seeds N] [--keys K] [--quiet-turns T] [--dir D]\n"
+               "                      [--journals J] [--list]\n",
                problem);
   std::exit(2);
 }
@@ -44,6 +47,7 @@ int main(int argc, char** argv) {
   rp::Limits limits;
   limits.keys = 5000;
   std::filesystem::path dir;
+  std::filesystem::path journals;
   bool list = false;
   for (int a = 1; a < argc; a += 2) {
     if (std::strcmp(argv[a], "--list") == 0) {
@@ -64,6 +68,10 @@ int main(int argc, char** argv) {
       limits.quietTurns = number(option, value);
     } else if (std::strcmp(option, "--dir") == 0) {
       dir = value;
+    } else if (std::strcmp(option, "--journals") == 0) {
+      // Absolute: every run works in a directory of its own.
+      journals = std::filesystem::absolute(value);
+      std::filesystem::create_directories(journals);
     } else {
       usage((std::string("unknown option ") + option).c_str());
     }
@@ -75,7 +83,9 @@ int main(int argc, char** argv) {
   long keys = 0, turns = 0, breaks = 0, fogRuns = 0, computerOnly = 0, loaded = 0, findings = 0;
   long outcomes[6] = {};
   for (long seed = first; seed < first + seeds; ++seed) {
-    const rp::Run run = rp::playOnce(dir, rp::planFor(static_cast<uint32_t>(seed)), limits);
+    rp::Plan plan = rp::planFor(static_cast<uint32_t>(seed));
+    if (!journals.empty()) plan.journal = (journals / ("seed-" + std::to_string(seed) + ".qmj")).string();
+    const rp::Run run = rp::playOnce(dir, plan, limits);
     keys += run.keys;
     turns += run.gameTurns;
     breaks += run.breaks;

@@ -19,7 +19,9 @@
 #include <fstream>
 #include <memory>
 #include <random>
+#include <stdexcept>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "game/invariants.h"
@@ -27,6 +29,7 @@
 #include "game/savefile_format.h"
 #include "game/state.h"
 #include "pc/headless.h"
+#include "pc/journal/session.h"
 #include "screens/menus.h"
 #include "selfplay.h"
 
@@ -66,12 +69,15 @@ inline const char* outcomeName(Outcome outcome) {
 inline bool isFinding(Outcome outcome) { return outcome != Outcome::exited && outcome != Outcome::keysSpent; }
 
 // What a run is given: its seed (of the keys, and of the clock the program
-// seeds its random generator from), the setup dialog's answers, and whether it
-// starts instead by loading a saved game named on the command line.
+// seeds its random generator from), the setup dialog's answers, whether it
+// starts instead by loading a saved game named on the command line, and the
+// journal it is recorded into, if any (a run stopped by the driver leaves it
+// without its end mark).
 struct Plan {
   uint32_t seed = 0;
   Setup setup;
   bool loadAtStart = false;
+  std::string journal;
 };
 
 struct Run {
@@ -268,7 +274,7 @@ class Machine : public pc::HeadlessBackend {
     if (breakTurn_ < 0 && gameTurn - turnAtKey_ > limits_.quietTurns) {
       breakTurn_ = gameTurn;
       ++run_.breaks;
-      if (pc::BreakHandler handler = pc::getCtrlCVector()) handler();
+      pc::raiseCtrlC();
     }
   }
 
@@ -338,8 +344,11 @@ inline Run playHere(const Plan& plan, const Limits& limits) {
   Run run;
   run.plan = plan;
   const uint32_t seed = plan.seed;
-  const char* argv[] = {"QUELMORD", "START.QMX"};
-  if (plan.loadAtStart) detail::writeStartingGame(seed, "START.QMX");
+  std::vector<std::string> args = {"QUELMORD"};
+  if (plan.loadAtStart) {
+    detail::writeStartingGame(seed, "START.QMX");
+    args.emplace_back("START.QMX");
+  }
 
   resetProgramState();
   pc::HeadlessOptions options;
@@ -347,6 +356,13 @@ inline Run playHere(const Plan& plan, const Limits& limits) {
   auto owned = std::make_unique<detail::Machine>(options, limits, run);
   detail::Machine* machine = owned.get();
   pc::installBackend(std::move(owned));
+  if (!plan.journal.empty()) {
+    pc::journal::Plan record;
+    record.record = plan.journal;
+    auto journal = pc::journal::prepare(record);
+    if (const std::string* problem = std::get_if<std::string>(&journal)) throw std::runtime_error(*problem);
+    args = pc::journal::start(std::move(std::get<pc::journal::Prepared>(journal)), args);
+  }
   machine->pushKeys("{Enter}");  // the title box
   if (!plan.loadAtStart) machine->pushKeys(detail::setupKeys(plan.setup));
 
@@ -363,7 +379,10 @@ inline Run playHere(const Plan& plan, const Limits& limits) {
   });
 
   try {
-    gameMain(plan.loadAtStart ? 2 : 1, argv);
+    std::vector<const char*> argv;
+    for (const std::string& arg : args) argv.push_back(arg.c_str());
+    argv.push_back(nullptr);
+    gameMain(static_cast<int>(args.size()), argv.data());
   } catch (const pc::ProgramExit& exit) {
     run.outcome = exit.status == 0 ? Outcome::exited : Outcome::fatal;
     run.detail = machine->stderrText();

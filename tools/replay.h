@@ -23,6 +23,7 @@ struct Outcome {
   int status = -1;       // the program's exit status
   std::string stderrText;  // what the program wrote there
   std::string screen;    // the screen at the end
+  std::vector<pc::Tone> tones;  // the tones the machine was given
   std::string crash;     // an exception the program never throws
 };
 
@@ -45,6 +46,7 @@ inline Outcome replayPrepared(pc::journal::Prepared prepared) {
   }
   outcome.stderrText = machine->stderrText();
   outcome.screen = machine->screenText();
+  outcome.tones = machine->tones();
   // The program's records go before the machine they drew on.
   resetProgramState();
   pc::installHeadless();

@@ -8,6 +8,7 @@
 #include "game/state.h"
 #include "pc/headless.h"
 #include "randomplay.h"
+#include "replay.h"
 
 namespace qmx::randomplay {
 namespace {
@@ -56,6 +57,28 @@ TEST_F(RandomPlay, GameThatNeverEndsIsStoppedByCtrlC) {
   EXPECT_EQ(run.breaks, 1);
   EXPECT_EQ(run.keys, 0);
   EXPECT_GT(run.gameTurns, 50);
+}
+
+// Random runs recorded into journals replay to their ends with every screen
+// the same: humans at the keyboard, a game loaded from the command line, and
+// the game of computers that the watchdog stops with Ctrl-C.
+TEST_F(RandomPlay, RecordedRunsReplayTheSame) {
+  Limits limits;
+  limits.keys = 800;
+  limits.quietTurns = 50;
+  Plan endless;
+  endless.seed = 3;
+  endless.setup = {.fog = true, .systems = 2, .holes = 0, .speed = 1, .humans = 0, .computers = 2};
+  const std::filesystem::path journals = workDir() / "journals";
+  std::filesystem::create_directories(journals);
+  for (Plan plan : {planFor(0), planFor(2), planFor(7), endless}) {
+    plan.journal = (journals / ("seed-" + std::to_string(plan.seed) + ".qmj")).string();
+    const auto run = playOnce(workDir(), plan, limits);
+    ASSERT_FALSE(isFinding(run.outcome)) << describe(run);
+    const replay::Outcome replayed = replay::replayFile(plan.journal);
+    EXPECT_TRUE(replay::sameToTheEnd(replayed))
+        << "seed " << plan.seed << ": " << replayed.refused << replayed.stderrText << replayed.crash;
+  }
 }
 
 // The key source answers only the reads the script cannot, and a program

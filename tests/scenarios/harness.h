@@ -85,6 +85,7 @@ struct Scenario {
   std::string keys;
   std::vector<std::string> args = {};  // after the program's name
   long clock = 1;                      // seconds; the random seed is taken from it
+  bool monochrome = false;             // a monochrome adapter instead of a colour one
   std::map<std::string, std::string> environment = {{"COMSPEC", "/bin/sh"}};
   // Runs on the installed machine just before the program starts.
   std::function<void(ScenarioMachine&)> before = {};
@@ -136,6 +137,7 @@ inline Outcome play(const Scenario& scenario) {
   resetProgramState();
   pc::HeadlessOptions options;
   options.clockSeconds = scenario.clock;
+  options.monochrome = scenario.monochrome;
   options.environment = scenario.environment;
   Outcome run;
   run.machine = static_cast<ScenarioMachine*>(pc::installBackend(std::make_unique<ScenarioMachine>(options)));

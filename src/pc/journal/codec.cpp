@@ -14,6 +14,7 @@ enum Kind : uint8_t { kKey = 1, kChecks, kInterrupt, kClock, kEnvironment, kProg
 
 constexpr uint8_t kSameScreen = 1;
 constexpr uint8_t kTypedKey = 2;
+constexpr unsigned kChecksShift = 2;  // flags 4 and 8: empty key checks just before
 constexpr uint8_t kAnswerYes = 1;
 constexpr uint8_t kVariableSet = 1;
 constexpr uint64_t kHeaderFlags = 3;
@@ -60,10 +61,47 @@ char typedCharacter(uint16_t key) {
   return (scan != 0 && key >> 8 == scan) ? c : 0;
 }
 
-void encode(const Key& key, uint32_t* previousScreen, Bytes& out) {
+// Runs of zero bytes (most of a saved game) and of other bytes, in turn:
+// a varint count of zeros, a varint count of others and those bytes, until
+// the whole is told.
+void putBytes(const std::vector<uint8_t>& bytes, Bytes& out) {
+  size_t at = 0;
+  while (at < bytes.size()) {
+    size_t zeros = at;
+    while (zeros < bytes.size() && bytes[zeros] == 0) ++zeros;
+    // Others run until two zeros in a row, which are cheaper as a run.
+    size_t others = zeros;
+    while (others < bytes.size() && !(bytes[others] == 0 && (others + 1 == bytes.size() || bytes[others + 1] == 0))) {
+      ++others;
+    }
+    putVarint(zeros - at, out);
+    putVarint(others - zeros, out);
+    out.insert(out.end(), bytes.begin() + static_cast<std::ptrdiff_t>(zeros),
+               bytes.begin() + static_cast<std::ptrdiff_t>(others));
+    at = others;
+  }
+}
+
+bool getBytes(Decoder& in, size_t size, std::vector<uint8_t>* bytes) {
+  bytes->clear();
+  while (bytes->size() < size) {
+    uint64_t zeros = 0, others = 0;
+    const uint8_t* start = nullptr;
+    if (!in.varint(&zeros) || zeros > size - bytes->size()) return false;
+    bytes->insert(bytes->end(), static_cast<size_t>(zeros), uint8_t{0});
+    if (!in.varint(&others) || others > size - bytes->size() || !in.bytes(static_cast<size_t>(others), &start)) {
+      return false;
+    }
+    bytes->insert(bytes->end(), start, start + others);
+    if (zeros == 0 && others == 0) return false;  // a run that tells nothing would never end
+  }
+  return true;
+}
+
+void encode(const Key& key, unsigned checksBefore, uint32_t* previousScreen, Bytes& out) {
   const char typed = typedCharacter(key.key);
   const bool same = key.screen == *previousScreen;
-  out.push_back(tag(kKey, (same ? kSameScreen : 0) | (typed ? kTypedKey : 0)));
+  out.push_back(tag(kKey, (same ? kSameScreen : 0) | (typed ? kTypedKey : 0) | checksBefore << kChecksShift));
   if (typed) {
     out.push_back(static_cast<uint8_t>(typed));
   } else {
@@ -119,11 +157,10 @@ void encode(const File& file, Bytes& out) {
       break;
   }
   putSigned(file.result, out);
-  if (file.op == FileRequest::Read) out.insert(out.end(), file.bytes.begin(), file.bytes.end());
+  if (file.op == FileRequest::Read) putBytes(file.bytes, out);
 }
 
 bool decodeKey(Decoder& in, unsigned flags, uint32_t* previousScreen, Key* key) {
-  if (flags & ~unsigned{kSameScreen | kTypedKey}) return false;
   if (flags & kTypedKey) {
     uint8_t c = 0;
     if (!in.byte(&c)) return false;
@@ -185,10 +222,7 @@ bool decodeFile(Decoder& in, unsigned flags, File* file) {
   if (!fields || !in.integer(&file->result)) return false;
   if (file->op != FileRequest::Read || file->result <= 0) return true;
   // A read never gives more than it was asked for.
-  const uint8_t* start = nullptr;
-  if (file->result > file->count || !in.bytes(static_cast<size_t>(file->result), &start)) return false;
-  file->bytes.assign(start, start + file->result);
-  return true;
+  return file->result <= file->count && getBytes(in, static_cast<size_t>(file->result), &file->bytes);
 }
 
 }  // namespace
@@ -205,12 +239,16 @@ void encodeHeader(const Header& header, Bytes& out) {
   for (const std::string& arg : header.args) putText(arg, out);
 }
 
+void encodeKey(const Key& key, unsigned checksBefore, uint32_t* previousScreen, Bytes& out) {
+  encode(key, checksBefore, previousScreen, out);
+}
+
 void encodeRecord(const Record& record, uint32_t* previousScreen, Bytes& out) {
   std::visit(
       [&](const auto& r) {
         using T = std::decay_t<decltype(r)>;
         if constexpr (std::is_same_v<T, Key>) {
-          encode(r, previousScreen, out);
+          encode(r, 0, previousScreen, out);
         } else if constexpr (std::is_same_v<T, Checks> || std::is_same_v<T, Interrupt> || std::is_same_v<T, File>) {
           encode(r, out);
         } else if constexpr (std::is_same_v<T, Clock>) {
@@ -321,13 +359,16 @@ bool decodeHeader(Decoder& in, Header* header) {
   return true;
 }
 
-bool decodeRecord(Decoder& in, uint8_t tagByte, uint32_t* previousScreen, Record* record) {
+bool decodeRecord(Decoder& in, uint8_t tagByte, uint32_t* previousScreen, std::vector<Record>* records) {
   const unsigned flags = tagByte >> 4;
+  Record decoded;
+  Record* record = &decoded;
   switch (tagByte & 0x0F) {
     case kKey: {
       Key key;
       if (!decodeKey(in, flags, previousScreen, &key)) return false;
-      *record = key;
+      if (const unsigned checks = flags >> kChecksShift) records->push_back(Checks{false, checks});
+      records->push_back(key);
       return true;
     }
     case kChecks: {
@@ -335,19 +376,19 @@ bool decodeRecord(Decoder& in, uint8_t tagByte, uint32_t* previousScreen, Record
       if (flags & ~unsigned{kAnswerYes} || !in.varint(&checks.count) || checks.count == 0) return false;
       checks.answer = flags & kAnswerYes;
       *record = checks;
-      return true;
+      break;
     }
     case kInterrupt: {
       Interrupt interrupt;
       if (!decodeInterrupt(in, flags, &interrupt)) return false;
       *record = interrupt;
-      return true;
+      break;
     }
     case kClock: {
       Clock clock;
       if (flags != 0 || !in.wide(&clock.seconds)) return false;
       *record = clock;
-      return true;
+      break;
     }
     case kEnvironment: {
       Environment variable;
@@ -355,29 +396,31 @@ bool decodeRecord(Decoder& in, uint8_t tagByte, uint32_t* previousScreen, Record
       if (flags & ~unsigned{kVariableSet} || !in.text(&variable.name)) return false;
       if (variable.set && !in.text(&variable.value)) return false;
       *record = std::move(variable);
-      return true;
+      break;
     }
     case kProgram: {
       Program program;
       if (flags != 0 || !in.text(&program.path) || !in.integer(&program.status)) return false;
       *record = std::move(program);
-      return true;
+      break;
     }
     case kFile: {
       File file;
       if (!decodeFile(in, flags, &file)) return false;
       *record = std::move(file);
-      return true;
+      break;
     }
     case kExit: {
       Exit exit;
       if (flags != 0 || !in.integer(&exit.status) || !in.hash(&exit.screen)) return false;
       *record = exit;
-      return true;
+      break;
     }
     default:
       return false;
   }
+  records->push_back(std::move(decoded));
+  return true;
 }
 
 }  // namespace qmx::pc::journal

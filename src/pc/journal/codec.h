@@ -24,6 +24,10 @@ void encodeHeader(const Header& header, Bytes& out);
 // `previousScreen` is the hash of the previous key's screen, which a key on
 // the same screen does not repeat; a key updates it.
 void encodeRecord(const Record& record, uint32_t* previousScreen, Bytes& out);
+// A key with up to kMostChecksInKey key checks that found none just before
+// it, which then need no record of their own.
+inline constexpr uint64_t kMostChecksInKey = 3;
+void encodeKey(const Key& key, unsigned checksBefore, uint32_t* previousScreen, Bytes& out);
 void encodeCheckpoint(uint32_t crc, bool endMark, Bytes& out);
 
 // Bytes read from the front. A read that would pass the end, or that finds a
@@ -52,8 +56,9 @@ class Decoder {
 };
 
 bool decodeHeader(Decoder& in, Header* header);
-// The fields of a record whose tag has been read; false when they cannot be
-// read or the tag is not a record's.
-bool decodeRecord(Decoder& in, uint8_t tag, uint32_t* previousScreen, Record* record);
+// The fields of a record whose tag has been read, appended to `records` (a
+// key with the checks before it as two); false when they cannot be read or
+// the tag is not a record's.
+bool decodeRecord(Decoder& in, uint8_t tag, uint32_t* previousScreen, std::vector<Record>* records);
 
 }  // namespace qmx::pc::journal

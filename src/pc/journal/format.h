@@ -19,12 +19,19 @@
 //   0 checkpoint  CRC-32 of every byte since the previous checkpoint (or the
 //                 start of the file) up to this tag; flag 1 marks the end
 //                 mark, the last bytes of a journal whose session finished.
-//                 A checkpoint follows the header and then every 512 bytes
-//                 or so, so that damage is found before a replay starts.
+//                 A checkpoint follows the header, and every record that
+//                 ends kCheckpointEvery bytes or more after the previous
+//                 checkpoint (written with it, in one go), so that damage is
+//                 found before a replay starts; a reader refuses anything
+//                 else after such a record, the end of the file too. Only
+//                 damage in the short stretch after the last checkpoint of a
+//                 journal that did not finish goes unseen until the replay.
 //   1 key         flag 1: the screen is the previous key's (no hash); flag 2:
 //                 the key is the one that types its printable character (one
 //                 byte, that character), else two bytes (character code, scan
-//                 code). Then the centiseconds since the previous key (or the
+//                 code); flags 4 and 8: 0 to 3 key checks that found no key,
+//                 just before this one (they have no record of their own).
+//                 Then the centiseconds since the previous key (or the
 //                 start), then the screen's hash unless flag 1.
 //   2 checks      flag 1: the answer. A run of that many key checks (varint,
 //                 at least 1) answered alike.
@@ -39,14 +46,18 @@
 //   7 file        flags: the request. Open, create, delete, commit of a
 //                 directory: the name and the result. Rename: both names and
 //                 the result. Read: handle, count asked, result, then the
-//                 bytes read. Write: handle, count, the CRC-32 of the bytes
-//                 written, result. Close, commit: handle, result. The last
-//                 error: the result. Handles and results are signed.
+//                 bytes read in runs (a varint count of zero bytes, a varint
+//                 count of other bytes and those bytes, again until all are
+//                 told: a saved game is mostly zeros). Write: handle, count,
+//                 the CRC-32 of the bytes written, result. Close, commit:
+//                 handle, result. The last error: the result. Handles and
+//                 results are signed.
 //   8 exit        the status (signed) and the hash of the last screen
 //
 // Kinds 9 to 15 and flags a kind does not have make a file damaged.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <variant>
@@ -56,6 +67,7 @@ namespace qmx::pc::journal {
 
 inline constexpr uint8_t kMagic[8] = {'Q', 'M', 'X', 'J', '\r', '\n', 0x1A, '\n'};
 inline constexpr uint64_t kVersion = 1;
+inline constexpr size_t kCheckpointEvery = 512;
 
 // What is fixed for the whole session.
 struct Header {

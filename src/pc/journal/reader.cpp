@@ -33,7 +33,8 @@ std::variant<Contents, Refusal> parseJournal(const uint8_t* data, size_t size, b
     return refusal;
   }
   Contents contents;
-  if (!decodeHeader(in, &contents.header)) return refuse(Refusal::Why::damaged, in.position());
+  const size_t headerAt = in.position();
+  if (!decodeHeader(in, &contents.header)) return refuse(Refusal::Why::damaged, headerAt);
 
   size_t checked = 0;  // where the stretch of the next checkpoint begins
   uint32_t previousScreen = 0;
@@ -56,9 +57,14 @@ std::variant<Contents, Refusal> parseJournal(const uint8_t* data, size_t size, b
       }
       continue;
     }
-    Record record;
-    if (!decodeRecord(in, tag, &previousScreen, &record)) return refuse(Refusal::Why::damaged, start);
-    contents.records.push_back(std::move(record));
+    if (!decodeRecord(in, tag, &previousScreen, &contents.records)) return refuse(Refusal::Why::damaged, start);
+    // The record that makes a stretch long is written together with the
+    // checkpoint after it: a length damaged into swallowing the checkpoints
+    // that follow is not taken for the end of an unfinished journal.
+    if (in.position() - checked >= kCheckpointEvery &&
+        (in.atEnd() || (in.data()[in.position()] != kCheckpointTag && in.data()[in.position()] != kEndMarkTag))) {
+      return refuse(Refusal::Why::damaged, in.position());
+    }
   }
   return contents;
 }

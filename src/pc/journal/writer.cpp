@@ -5,12 +5,6 @@
 
 namespace qmx::pc::journal {
 
-namespace {
-
-constexpr size_t kCheckpointEvery = 512;
-
-}  // namespace
-
 std::unique_ptr<Writer> Writer::create(const std::string& path, std::string* error) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) {
@@ -26,14 +20,21 @@ void Writer::begin(const Header& header) {
   Bytes bytes(std::begin(kMagic), std::end(kMagic));
   bytes.push_back(static_cast<uint8_t>(kVersion));
   encodeHeader(header, bytes);
-  emit(bytes);
-  checkpoint(false);
+  crc_ = crc32(bytes.data(), bytes.size());
+  appendCheckpoint(false, bytes);
+  put(bytes);
 }
 
 void Writer::append(const Record& record) {
-  flushChecks();
   Bytes bytes;
-  encodeRecord(record, &previousScreen_, bytes);
+  const Key* key = std::get_if<Key>(&record);
+  if (key && checks_.count > 0 && checks_.count <= kMostChecksInKey && !checks_.answer) {
+    encodeKey(*key, static_cast<unsigned>(checks_.count), &previousScreen_, bytes);
+    checks_.count = 0;
+  } else {
+    flushChecks();
+    encodeRecord(record, &previousScreen_, bytes);
+  }
   emit(bytes);
 }
 
@@ -45,7 +46,9 @@ void Writer::check(bool answer) {
 
 void Writer::finish() {
   flushChecks();
-  checkpoint(true);
+  Bytes endMark;
+  appendCheckpoint(true, endMark);
+  put(endMark);
   close();
 }
 
@@ -57,20 +60,22 @@ void Writer::flushChecks() {
   emit(bytes);
 }
 
-// Bytes of the checked stretch, and a checkpoint when it is long enough.
+// Bytes of the checked stretch, with the checkpoint that the stretch then
+// needs in the same write: a journal cut by a crash never ends in a long
+// stretch without its checkpoint, which the reader can then take for damage.
 void Writer::emit(const Bytes& bytes) {
   crc_ = crc32(bytes.data(), bytes.size(), crc_);
   sinceCheckpoint_ += bytes.size();
-  put(bytes);
-  if (sinceCheckpoint_ >= kCheckpointEvery) checkpoint(false);
+  if (sinceCheckpoint_ < kCheckpointEvery) return put(bytes);
+  Bytes withCheckpoint = bytes;
+  appendCheckpoint(false, withCheckpoint);
+  put(withCheckpoint);
 }
 
-void Writer::checkpoint(bool endMark) {
-  Bytes bytes;
-  encodeCheckpoint(crc_, endMark, bytes);
+void Writer::appendCheckpoint(bool endMark, Bytes& out) {
+  encodeCheckpoint(crc_, endMark, out);
   crc_ = 0;
   sinceCheckpoint_ = 0;
-  put(bytes);
 }
 
 void Writer::put(const Bytes& bytes) {

@@ -1,7 +1,7 @@
 // Writing a journal as the session goes. Every record reaches the file (is
 // written, not synced) as soon as it is made, so that a session that dies
-// leaves its journal up to its last record; a checkpoint follows every 512
-// bytes or so, and the end mark closes the journal of a session that
+// leaves its journal up to its last record; the checkpoints come as
+// format.h says, and the end mark closes the journal of a session that
 // finished. Key checks answered alike in a row are written as one run.
 //
 // The journal must never cost the game: when the file cannot be written
@@ -41,7 +41,7 @@ class Writer {
 
   void flushChecks();
   void emit(const Bytes& bytes);
-  void checkpoint(bool endMark);
+  void appendCheckpoint(bool endMark, Bytes& out);
   void put(const Bytes& bytes);
   void close();
 
