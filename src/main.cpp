@@ -1,4 +1,4 @@
-// Quelmordanix in the player's terminal.
+// Quelmordanix in the player's terminal, or in a window of its own.
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -9,6 +9,7 @@
 #include "pc/journal/session.h"
 #include "pc/options.h"
 #include "pc/terminal/terminal.h"
+#include "pc/window/window.h"
 
 int main(int argc, char** argv) {
   const qmx::pc::HostOptions options = qmx::pc::parseOptions(argc, argv);
@@ -25,16 +26,16 @@ int main(int argc, char** argv) {
     std::puts("quelmordanix 1.0");
     return 0;
   }
-  if (options.window) {
-    std::fputs("quelmordanix: this option is not available in this build\n", stderr);
-    return 2;
-  }
   auto journal = qmx::pc::journal::prepare({options.record, options.replay, options.replaySpeed});
   if (const std::string* problem = std::get_if<std::string>(&journal)) {
     std::fprintf(stderr, "quelmordanix: %s\n", problem->c_str());
     return 1;
   }
-  qmx::pc::installTerminal(options);
+  if (options.window) {
+    qmx::pc::installWindow(options);
+  } else {
+    qmx::pc::installTerminal(options);
+  }
   const std::vector<std::string> gameArgs =
       qmx::pc::journal::start(std::move(std::get<qmx::pc::journal::Prepared>(journal)), options.gameArgs);
   std::vector<const char*> args;

@@ -84,23 +84,13 @@ std::unique_ptr<SoundOutput> terminalSound(SoundChoice choice) {
 
 }  // namespace
 
-void writeAll(int fd, const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t wrote = write(fd, text.data() + done, text.size() - done);
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) return;
-    done += static_cast<size_t>(wrote);
-  }
-}
-
 TerminalBackend::TerminalBackend(const HostOptions& options) : speaker_(terminalSound(options.sound)) {
   takeTerminal(options.mono);
 }
 
 TerminalBackend::~TerminalBackend() {
   releaseTerminal();
-  flushStreams();
+  streams_.flush();
   if (screen_) delscreen(screen_);
 }
 
@@ -111,38 +101,19 @@ void TerminalBackend::releaseTerminal() {
   handBackScreen();
 }
 
-void TerminalBackend::flushStreams() {
-  writeAll(STDOUT_FILENO, heldStdout_);
-  heldStdout_.clear();
-  writeAll(STDERR_FILENO, heldStderr_);
-  heldStderr_.clear();
-}
+void TerminalBackend::writeStdout(const std::string& text) { streams_.write(STDOUT_FILENO, text, screenUp_); }
 
-void TerminalBackend::writeStdout(const std::string& text) {
-  if (screenUp_) {
-    heldStdout_ += text;
-  } else {
-    writeAll(STDOUT_FILENO, text);
-  }
-}
-
-void TerminalBackend::writeStderr(const std::string& text) {
-  if (screenUp_) {
-    heldStderr_ += text;
-  } else {
-    writeAll(STDERR_FILENO, text);
-  }
-}
+void TerminalBackend::writeStderr(const std::string& text) { streams_.write(STDERR_FILENO, text, screenUp_); }
 
 void TerminalBackend::exit(int status) {
   releaseTerminal();
-  flushStreams();
+  streams_.flush();
   std::exit(status);
 }
 
 void TerminalBackend::endBySignal(int signal) {
   releaseTerminal();
-  flushStreams();
+  streams_.flush();
   std::signal(signal, SIG_DFL);
   std::raise(signal);
   _exit(128 + signal);
@@ -161,7 +132,7 @@ int TerminalBackend::runProgram(const char* program) {
   if (clearScreen && clearScreen != reinterpret_cast<char*>(-1)) putp(clearScreen);
   std::fflush(stdout);
   screenUp_ = false;
-  flushStreams();
+  streams_.flush();
 
   int result = spawnAndWait(program);
 

@@ -29,6 +29,7 @@
 #include <deque>
 #include <string>
 
+#include "pc/heldstreams.h"
 #include "pc/options.h"
 #include "pc/pc.h"
 #include "pc/sound/speaker.h"
@@ -95,7 +96,6 @@ class TerminalBackend : public Backend {
 
   // terminal.cpp: handing the terminal over and back.
   void releaseTerminal();
-  void flushStreams();
   [[noreturn]] void endBySignal(int signal);
 
   ::screen* screen_ = nullptr;
@@ -118,12 +118,8 @@ class TerminalBackend : public Backend {
   bool bell_ = false;
   Speaker speaker_;
 
-  std::string heldStdout_;
-  std::string heldStderr_;
+  HeldStreams streams_;
 };
-
-// Writes the whole text, whatever the interruptions.
-void writeAll(int fd, const std::string& text);
 
 // Installs the terminal backend for the game and returns it (owned by pc/).
 TerminalBackend* installTerminal(const HostOptions& options = {});

@@ -1,0 +1,116 @@
+// The window's events, waits and keyboard. Every wait sleeps in SDL's
+// event wait, woken by the next event, the next change of blink phase that
+// shows, or a signal (a watcher thread turns the signals' wake-up pipe into
+// an event): no spinning.
+//
+// A tone or a delay is time the program must let pass. It is owed, and
+// slept in one go before anything the player can notice: the next look at
+// the keyboard or the clock, a child program. Events are handled meanwhile,
+// so that keys typed during a tone wait their turn and the picture stays
+// drawn.
+#include <vector>
+
+#include "pc/keyboard.h"
+#include "pc/signals.h"
+#include "pc/terminal/waits.h"
+#include "pc/window/window.h"
+
+namespace qmx::pc {
+
+void WindowBackend::waitForEvents(int timeoutMs) {
+  SDL_Event event;
+  int got = timeoutMs < 0 ? SDL_WaitEvent(&event) : SDL_WaitEventTimeout(&event, timeoutMs);
+  while (got) {
+    handleEvent(event);
+    got = SDL_PollEvent(&event);
+  }
+  handleSignals();
+}
+
+void WindowBackend::handleEvent(const SDL_Event& event) {
+  std::vector<KeyAction> actions;
+  switch (event.type) {
+    case SDL_KEYDOWN:
+      keyboard_.keyDown(event.key.keysym.scancode, event.key.keysym.sym, event.key.keysym.mod, &actions);
+      break;
+    case SDL_TEXTINPUT:
+      keyboard_.text(event.text.text, &actions);
+      break;
+    case SDL_QUIT:
+      // The close button: the quit question, where the program can ask it.
+      keyboard_.otherEvent();
+      if (!insideCriticalError()) keys_.push_back(biosKey({usScanCode('x')}, {.alt = true}));
+      break;
+    case SDL_WINDOWEVENT:
+      keyboard_.otherEvent();
+      if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) layOut();
+      if (event.window.event == SDL_WINDOWEVENT_EXPOSED) presentNeeded_ = true;
+      break;
+    default:
+      keyboard_.otherEvent();
+      break;
+  }
+  for (const KeyAction& action : actions) {
+    switch (action.kind) {
+      case KeyAction::Kind::Key: keys_.push_back(action.key); break;
+      case KeyAction::Kind::CtrlC: raiseCtrlC(); break;
+      case KeyAction::Kind::CtrlBreak: raiseCtrlBreak(); break;
+      case KeyAction::Kind::PrintScreen: savePicture(); break;
+      case KeyAction::Kind::ToggleFullscreen: toggleFullscreen(); break;
+    }
+  }
+}
+
+void WindowBackend::handleSignals() {
+  NotedSignals noted = takeSignals();
+  if (noted.end && !ending_) endBySignal(noted.end);
+}
+
+uint16_t WindowBackend::readKey() {
+  settle();
+  while (keys_.empty()) {
+    show();
+    waitForEvents(msToNextBlink());
+  }
+  uint16_t key = keys_.front();
+  keys_.pop_front();
+  return key;
+}
+
+bool WindowBackend::keyWaiting() {
+  settle();
+  waitForEvents(0);
+  return !keys_.empty();
+}
+
+void WindowBackend::settle() {
+  if (owedMs_ == 0) return;
+  auto end = Clock::now() + std::chrono::milliseconds(owedMs_);
+  owedMs_ = 0;
+  while (int left = millisecondsUntil(Clock::now(), end)) {
+    show();
+    int blink = msToNextBlink();
+    waitForEvents(blink < 0 ? left : std::min(left, blink));
+  }
+}
+
+void WindowBackend::tone(int, int ms) {
+  show();
+  owe(ms);
+}
+
+void WindowBackend::delay(int ms) {
+  show();
+  owe(ms);
+}
+
+void WindowBackend::owe(int ms) {
+  if (ms > 0) owedMs_ += ms;
+}
+
+long WindowBackend::clockSeconds() {
+  settle();
+  return static_cast<long>(std::time(nullptr));
+}
+
+}  // namespace qmx::pc

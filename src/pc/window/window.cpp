@@ -1,0 +1,137 @@
+// The window backend's start and end, the BIOS state it shows, and the
+// texts held back for the standard streams.
+#include "pc/window/window.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <memory>
+
+#include "pc/signals.h"
+
+namespace qmx::pc {
+
+namespace {
+
+// Turns the signals' wake-up pipe into an SDL event, so that a signal ends
+// SDL's event wait at once. The watcher empties the pipe itself; the
+// backend reads what was noted when the event arrives.
+void watchSignals(int signals, int stop, Uint32 wakeEvent) {
+  for (;;) {
+    struct pollfd watched[2] = {{signals, POLLIN, 0}, {stop, POLLIN, 0}};
+    if (poll(watched, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    if (watched[1].revents) return;
+    char drain[64];
+    while (read(signals, drain, sizeof drain) > 0) {
+    }
+    SDL_Event wake = {};
+    wake.type = wakeEvent;
+    SDL_PushEvent(&wake);
+  }
+}
+
+}  // namespace
+
+WindowBackend::WindowBackend(const HostOptions& options)
+    : monochrome_(options.mono),
+      squarePixels_(options.squarePixels),
+      bios_(options.mono ? kMonoMode : kColourMode) {
+  openWindow(options);
+  catchSignals();
+  wakeEvent_ = SDL_RegisterEvents(1);
+  if (wakeEvent_ != static_cast<Uint32>(-1) && pipe(stopWatcher_) == 0) {
+    fcntl(stopWatcher_[0], F_SETFD, FD_CLOEXEC);
+    fcntl(stopWatcher_[1], F_SETFD, FD_CLOEXEC);
+    signalWatcher_ = std::thread(watchSignals, signalWakeFd(), stopWatcher_[0], wakeEvent_);
+  }
+}
+
+WindowBackend::~WindowBackend() {
+  closeWindow();
+  streams_.flush();
+}
+
+void WindowBackend::closeWindow() {
+  if (signalWatcher_.joinable()) {
+    char stop = 0;
+    if (write(stopWatcher_[1], &stop, 1) == 1) signalWatcher_.join();
+    else signalWatcher_.detach();
+  }
+  for (int& fd : stopWatcher_) {
+    if (fd >= 0) close(fd);
+    fd = -1;
+  }
+  releaseSignals();
+  closeDisplay();
+  SDL_Quit();
+}
+
+void WindowBackend::videoChanged(int, int) { pageChanged_ = true; }
+
+void WindowBackend::setMode(int mode) {
+  bios_.setMode(mode);
+  pageChanged_ = true;
+}
+
+void WindowBackend::setCursorPos(int row, int column) {
+  bios_.cursorRow = row;
+  bios_.cursorColumn = column;
+}
+
+void WindowBackend::cursorPos(int* row, int* column) const {
+  *row = bios_.cursorRow;
+  *column = bios_.cursorColumn;
+}
+
+void WindowBackend::setCursorShape(int startLine, int endLine) {
+  bios_.cursorStart = startLine;
+  bios_.cursorEnd = endLine;
+}
+
+void WindowBackend::cursorShape(int* startLine, int* endLine) const {
+  *startLine = bios_.cursorStart;
+  *endLine = bios_.cursorEnd;
+}
+
+const char* WindowBackend::getEnv(const char* name) { return std::getenv(name); }
+
+// A window has no terminal to lend a command interpreter: the OS shell
+// comes back at once.
+int WindowBackend::runProgram(const char*) {
+  settle();
+  return 0;
+}
+
+void WindowBackend::writeStdout(const std::string& text) { streams_.write(STDOUT_FILENO, text, window_ != nullptr); }
+
+void WindowBackend::writeStderr(const std::string& text) { streams_.write(STDERR_FILENO, text, window_ != nullptr); }
+
+void WindowBackend::exit(int status) {
+  closeWindow();
+  streams_.flush();
+  std::exit(status);
+}
+
+void WindowBackend::endBySignal(int signal) {
+  ending_ = true;
+  std::string said = runHangupHandler();
+  closeWindow();
+  streams_.flush();
+  if (!said.empty()) writeAll(STDERR_FILENO, said + "\n");
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+  _exit(128 + signal);
+}
+
+WindowBackend* installWindow(const HostOptions& options) {
+  return static_cast<WindowBackend*>(installBackend(std::make_unique<WindowBackend>(options)));
+}
+
+}  // namespace qmx::pc

@@ -1,0 +1,405 @@
+#!/usr/bin/env python3
+"""The built game in a real window. quelmordanix --window runs on an X server
+of our own (Xvfb), keys go in with xdotool as a keyboard types them, and what
+the window shows comes back through the program's own Print Screen.
+
+  play     under a fixed clock (libfaketime) the scripted game of the
+           terminal's end-to-end test is played; after every step the Print
+           Screen picture must be the rasteriser's picture of the headless
+           page after the same keys (qmx-script --png), cell for cell, each
+           cell in either phase of the blink. Then the same keys again in one
+           burst, as fast as xdotool types, while the program sleeps through
+           its tones: the last picture must be the same, no key lost or
+           doubled.
+  window   the window itself: its size for --no-aspect and --scale, the
+           picture whole and centred in a resized window and in full screen
+           (Alt-Enter), --mono, Print Screen never writing over a file, and
+           every way out: the close button asks the quit question (No keeps
+           the game, Yes ends it), SIGTERM and SIGHUP end the program as they
+           end the terminal edition.
+
+Usage: window_e2e.py play QUELMORDANIX QMX-SCRIPT
+       window_e2e.py window QUELMORDANIX QMX-SCRIPT
+Exit status 77: Xvfb, openbox, xdotool, ImageMagick, libfaketime, PIL or
+python3-xlib is missing.
+"""
+import glob
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.dont_write_bytecode = True
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, ".."))
+sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
+from tmuxpane import Stuck, check, report  # noqa: E402
+from tmux_e2e import CLOCK, EPOCH, PLAY, TO_MENU, faketime_library  # noqa: E402
+
+try:
+    from PIL import Image
+    from Xlib import X, display as xdisplay, protocol
+except ImportError:
+    Image = None
+
+TIMEOUT = 20.0
+CELL_W, CELL_H = 9, 16
+
+# The headless notation's key names as X key names.
+XKEYS = {"Enter": "Return", "Esc": "Escape", "Up": "Up", "Down": "Down", "Left": "Left", "Right": "Right",
+         "PgUp": "Prior", "PgDn": "Next", "Home": "Home", "End": "End", "Backspace": "BackSpace",
+         "Tab": "Tab", "Alt-X": "alt+x"}
+XKEYS.update({"F%d" % n: "F%d" % n for n in range(1, 11)})
+# Characters that have X key names of their own.
+XCHARS = {" ": "space", "{": "braceleft", "}": "braceright", ":": "colon", "\\": "backslash", ".": "period",
+          "-": "minus"}
+
+
+def x_keys(script):
+    """A key script of the headless notation as X key names, in order."""
+    names, i = [], 0
+    while i < len(script):
+        if script.startswith("{{", i):
+            names.append(XCHARS["{"])
+            i += 2
+        elif script[i] == "{":
+            end = script.index("}", i)
+            names.append(XKEYS[script[i + 1:end]])
+            i = end + 1
+        else:
+            names.append(XCHARS.get(script[i], script[i]))
+            i += 1
+    return names
+
+
+class XServer:
+    """An Xvfb of our own on a display number it chooses itself, with a
+    window manager, as a desktop has: full screen is the window manager's
+    business."""
+
+    def __init__(self):
+        read, write = os.pipe()
+        self.process = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1920x1080x24",
+                                         "-nolisten", "tcp"], pass_fds=(write,), stderr=subprocess.DEVNULL)
+        os.close(write)
+        with os.fdopen(read) as f:
+            self.display = ":" + f.readline().strip()
+        self.env = dict(os.environ, DISPLAY=self.display)
+        # No key bindings: the desktop's own take Print Screen and Alt with
+        # several keys, which are the game's here.
+        self.config = tempfile.NamedTemporaryFile("w", suffix=".xml")
+        self.config.write('<?xml version="1.0"?><openbox_config xmlns="http://openbox.org/3.4/rc">'
+                          '<keyboard></keyboard><mouse></mouse></openbox_config>')
+        self.config.flush()
+        self.manager = subprocess.Popen(["openbox", "--sm-disable", "--config-file", self.config.name], env=self.env,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        x = xdisplay.Display(self.display)
+        check_atom = x.intern_atom("_NET_SUPPORTING_WM_CHECK")
+        end = time.monotonic() + TIMEOUT
+        while x.screen().root.get_full_property(check_atom, X.AnyPropertyType) is None:
+            if time.monotonic() > end:
+                raise AssertionError("the window manager never came up")
+            time.sleep(0.05)
+        x.close()
+
+    def xdotool(self, *args):
+        return subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True).stdout.strip()
+
+    def window_picture(self, window):
+        """What the window shows, as a PIL image."""
+        out = subprocess.run(["import", "-window", window, "png:-"], env=self.env, capture_output=True).stdout
+        path = tempfile.mktemp(suffix=".png")
+        with open(path, "wb") as f:
+            f.write(out)
+        picture = Image.open(path).convert("RGB")
+        os.unlink(path)
+        return picture
+
+    def close(self):
+        for process in (self.manager, self.process):
+            process.terminate()
+            process.wait()
+        self.config.close()
+
+
+class GameWindow:
+    """quelmordanix --window in a directory of its own, on the X server."""
+
+    def __init__(self, server, game, *options, fixed_clock=False, env=None):
+        self.server = server
+        self.dir = tempfile.mkdtemp(prefix="qmx-window-")
+        settings = dict(server.env, SDL_VIDEODRIVER="x11", SDL_AUDIODRIVER="dummy", COMSPEC="/bin/sh", TZ="UTC",
+                        ASAN_OPTIONS="verify_asan_link_order=0:detect_leaks=0")
+        if fixed_clock:
+            settings.update(LD_PRELOAD=faketime_library(), FAKETIME=CLOCK, FAKETIME_DONT_FAKE_MONOTONIC="1")
+        settings.update(env or {})
+        self.process = subprocess.Popen([game, "--window", *options], cwd=self.dir, env=settings,
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.window = self.find_window()
+        self.shots = 0
+
+    def find_window(self):
+        end = time.monotonic() + TIMEOUT
+        while time.monotonic() < end:
+            found = self.server.xdotool("search", "--name", "^Quelmordanix$")
+            if found:
+                window = found.split()[0]
+                self.server.xdotool("windowfocus", "--sync", window)
+                return window
+            if self.process.poll() is not None:
+                break
+            time.sleep(0.05)
+        raise AssertionError("the window never opened: " + self.process.stderr.read().decode())
+
+    def keys(self, script):
+        """Types the keys as a keyboard would: each pressed and released."""
+        names = x_keys(script)
+        if names:
+            self.server.xdotool("key", "--delay", "0", *names)
+
+    def size(self):
+        """The window's width and height on the screen."""
+        out = self.server.xdotool("getwindowgeometry", self.window)
+        return tuple(int(n) for n in out.split("Geometry: ")[1].split()[0].split("x")) if "Geometry" in out else None
+
+    def print_screen(self):
+        """Presses Print Screen and returns the picture it saved."""
+        before = set(os.listdir(self.dir))
+        self.server.xdotool("key", "Print")
+        end = time.monotonic() + TIMEOUT
+        while time.monotonic() < end:
+            new = sorted(set(os.listdir(self.dir)) - before)
+            new = [name for name in new if name.startswith("QMX")]
+            if new:
+                path = os.path.join(self.dir, new[0])
+                time.sleep(0.05)  # written whole by now: a PNG of the title is a few kilobytes
+                try:
+                    return Image.open(path).convert("RGB")
+                except OSError:
+                    continue
+            time.sleep(0.02)
+        check(False, "Print Screen saved no picture", self.process.stderr.read().decode()
+              if self.process.poll() is not None else "")
+        raise Stuck()
+
+    def close_button(self):
+        """What the window manager sends when the close button is pressed."""
+        x = xdisplay.Display(self.server.display)
+        window = x.create_resource_object("window", int(self.window))
+        protocols, delete = x.intern_atom("WM_PROTOCOLS"), x.intern_atom("WM_DELETE_WINDOW")
+        window.send_event(protocol.event.ClientMessage(window=window, client_type=protocols,
+                                                       data=(32, [delete, X.CurrentTime, 0, 0, 0])))
+        x.close()
+
+    def finish(self, status, what):
+        try:
+            self.process.wait(TIMEOUT)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            check(False, what + ": the program did not end")
+        check(self.process.returncode == status, "%s: exit status %s, not %s" % (what, self.process.returncode, status),
+              self.process.stderr.read().decode())
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+
+def cell_differences(got, shown, hidden):
+    """The cells of got that match neither phase of the blink."""
+    found = []
+    if got.size != shown.size:
+        return ["picture size %s, not %s" % (got.size, shown.size)]
+    for row in range(25):
+        for column in range(80):
+            box = (column * CELL_W, row * CELL_H, (column + 1) * CELL_W, (row + 1) * CELL_H)
+            cell = got.crop(box).tobytes()
+            if cell != shown.crop(box).tobytes() and cell != hidden.crop(box).tobytes():
+                found.append("row %d column %d" % (row, column))
+    return found
+
+
+def expect_picture(game, expected, what):
+    """Print Screen until the picture is the expected one, or reports how it differs."""
+    shown, hidden = expected
+    end = time.monotonic() + TIMEOUT
+    while True:
+        got = game.print_screen()
+        found = cell_differences(got, shown, hidden)
+        if not found:
+            return
+        if time.monotonic() > end:
+            path = os.path.join(tempfile.gettempdir(), "qmx-window-%s.png" % "".join(
+                c if c.isalnum() else "-" for c in what)[:60])
+            got.save(path)
+            check(False, "%s: the window is not the headless picture" % what,
+                  "%d cells differ, first %s; the window's picture is in %s" % (len(found), found[:6], path))
+            raise Stuck()
+        time.sleep(0.05)
+
+
+def headless_pictures(tool, steps, *options):
+    """The pictures of each step's screen on the headless machine: (shown, hidden) pairs, and its end."""
+    workdir = tempfile.mkdtemp(prefix="qmx-window-headless-")
+    pictures = os.path.join(workdir, "pictures")
+    os.mkdir(pictures)
+    out = subprocess.run([tool, "--clock", str(EPOCH), "--png", pictures, *options, *steps], cwd=workdir,
+                         capture_output=True, text=True, check=True).stdout
+    count = len(glob.glob(os.path.join(pictures, "screen-*-hidden.png")))
+    found = [(Image.open(os.path.join(pictures, "screen-%d.png" % n)).convert("RGB"),
+              Image.open(os.path.join(pictures, "screen-%d-hidden.png" % n)).convert("RGB")) for n in range(count)]
+    ending = out.strip().split("\n")[-1]
+    return found, ending, workdir
+
+
+def test_play(server, game, tool):
+    steps = [keys for keys, _ in PLAY]
+    expected, ending, headless_dir = headless_pictures(tool, steps)
+    check(len(expected) == len(PLAY) and ending == "exit 0",
+          "the headless game gives one picture per step and ends by Alt-X: %d, %r" % (len(expected), ending))
+    window = GameWindow(server, game, fixed_clock=True)
+    try:
+        # Print Screen never writes over a file that is there.
+        with open(os.path.join(window.dir, "QMX00001.PNG"), "w") as f:
+            f.write("the player's own")
+        expect_picture(window, expected[0], "the title")
+        with open(os.path.join(window.dir, "QMX00001.PNG")) as f:
+            check(f.read() == "the player's own", "Print Screen leaves an existing QMX00001.PNG alone")
+        check(os.path.exists(os.path.join(window.dir, "QMX00002.PNG")), "Print Screen takes the next free name")
+        for number, (keys, extra) in enumerate(PLAY, start=1):
+            what = "step %d %r" % (number, keys)
+            window.keys(keys)
+            if number < len(expected):
+                expect_picture(window, expected[number], what)
+            if extra == "resize":
+                server.xdotool("windowsize", "--sync", window.window, "500", "300")
+                expect_picture(window, expected[number], what + ", in a smaller window")
+        window.finish(0, "Alt-X at the end of the game")
+        with open(os.path.join(headless_dir, "QUELMORD.QMX"), "rb") as f:
+            headless_save = f.read()
+        with open(os.path.join(window.dir, "QUELMORD.QMX"), "rb") as f:
+            check(f.read() == headless_save, "the saved games are the same bytes")
+    finally:
+        window.close()
+
+    # The same keys in one burst, up to the last screen before the quit.
+    burst = GameWindow(server, game, fixed_clock=True)
+    try:
+        expect_picture(burst, expected[0], "burst: the title")
+        burst.keys("".join(steps[:-1]))
+        expect_picture(burst, expected[len(PLAY) - 1], "burst: the keys typed in one go")
+    finally:
+        burst.close()
+        shutil.rmtree(headless_dir, ignore_errors=True)
+
+
+def picture_box(window):
+    """The size of the window, and the box of what is not black in it."""
+    picture = window.server.window_picture(window.window)
+    return picture.size, picture.getbbox()
+
+
+# From the menu bar: a save to drive A, which has no disk, brings up the
+# critical-error box; a key closes it.
+TO_ERROR_BOX = "ssa:\\saves\\war{Enter}{Enter}"
+
+
+def test_window(server, game, tool):
+    expected, _, headless_dir = headless_pictures(tool, [TO_MENU, TO_ERROR_BOX, "{Enter}"])
+    mono, _, mono_dir = headless_pictures(tool, [], "--mono")
+    shutil.rmtree(headless_dir, ignore_errors=True)
+    shutil.rmtree(mono_dir, ignore_errors=True)
+    for options, size in (((), (720, 540)), (("--no-aspect",), (1440, 800)), (("--scale", "2"), (1440, 1080)),
+                          (("--scale=2", "--no-aspect"), (1440, 800))):
+        window = GameWindow(server, game, *options, fixed_clock=True)
+        try:
+            check(window.size() == size, "%s: the window is %s, not %s" % (options, window.size(), size))
+        finally:
+            window.close()
+
+    window = GameWindow(server, game, "--mono", fixed_clock=True)
+    try:
+        expect_picture(window, mono[0], "--mono: the title on a monochrome adapter")
+    finally:
+        window.close()
+
+    window = GameWindow(server, game, fixed_clock=True)
+    try:
+        window.keys(TO_MENU)
+        expect_picture(window, expected[1], "the menu bar")
+        # The menu frame reaches the picture's left and right edges, so the
+        # box of what is not black is the picture's place.
+        server.xdotool("windowsize", "--sync", window.window, "1000", "540")
+        time.sleep(0.5)
+        size, box = picture_box(window)
+        check(size == (1000, 540) and box and abs(box[0] - 140) <= 4 and abs(box[2] - 860) <= 4,
+              "a wider window shows the picture 720 x 540, centred: %s in %s" % (box, size))
+        window.keys("{Alt-X}")
+        server.xdotool("key", "alt+Return")
+        time.sleep(0.5)
+        size, box = picture_box(window)
+        check(size == (1920, 1080) and box and abs(box[0] - 240) <= 6 and abs(box[2] - 1680) <= 6,
+              "Alt-Enter: full screen, the picture 1440 x 1080 in the middle: %s in %s" % (box, size))
+        server.xdotool("key", "alt+Return")
+        time.sleep(0.5)
+        check(window.size() == (1000, 540), "Alt-Enter again: the window as it was, %s" % (window.size(),))
+
+        # Alt-X above asked the quit question; the close button at it does
+        # nothing more, and No keeps the game.
+        window.close_button()
+        window.keys("n{Enter}")
+        expect_picture(window, expected[1], "No to the quit question keeps the game")
+        # In the critical-error box the close button does nothing: after the
+        # box, the menu bar, and no quit question.
+        window.keys(TO_ERROR_BOX)
+        expect_picture(window, expected[2], "the critical-error box")
+        window.close_button()
+        time.sleep(0.3)
+        window.keys("{Enter}")
+        expect_picture(window, expected[3], "the close button in the critical-error box")
+        window.close_button()
+        window.keys("{Enter}")
+        window.finish(0, "the close button, then Yes")
+    finally:
+        window.close()
+
+    for signal_number, status in ((signal.SIGTERM, -signal.SIGTERM), (signal.SIGHUP, -signal.SIGHUP)):
+        window = GameWindow(server, game)
+        try:
+            window.keys("{Enter}")
+            window.process.send_signal(signal_number)
+            window.finish(status, signal_number.name)
+            check(not server.xdotool("search", "--name", "^Quelmordanix$"), signal_number.name + ": the window is gone")
+        finally:
+            window.close()
+
+
+def main():
+    if len(sys.argv) != 4 or sys.argv[1] not in ("play", "window"):
+        print(__doc__)
+        return 2
+    for tool in ("Xvfb", "openbox", "xdotool", "import"):
+        if not shutil.which(tool):
+            print(tool + " is not installed: skipped")
+            return 77
+    if Image is None or not faketime_library():
+        print("PIL, python3-xlib or libfaketime is not installed: skipped")
+        return 77
+    game, tool = os.path.abspath(sys.argv[2]), os.path.abspath(sys.argv[3])
+    server = XServer()
+    try:
+        (test_play if sys.argv[1] == "play" else test_window)(server, game, tool)
+    except Stuck:
+        pass
+    finally:
+        server.close()
+    return report()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
