@@ -144,7 +144,7 @@ class GameWindow:
     def find_window(self):
         end = time.monotonic() + TIMEOUT
         while time.monotonic() < end:
-            found = self.server.xdotool("search", "--name", "^Quelmordanix$")
+            found = self.server.xdotool("search", "--onlyvisible", "--name", "^Quelmordanix$")
             if found:
                 window = found.split()[0]
                 self.server.xdotool("windowfocus", "--sync", window)
@@ -165,7 +165,7 @@ class GameWindow:
         out = self.server.xdotool("getwindowgeometry", self.window)
         return tuple(int(n) for n in out.split("Geometry: ")[1].split()[0].split("x")) if "Geometry" in out else None
 
-    def print_screen(self):
+    def print_screen(self, what):
         """Presses Print Screen and returns the picture it saved."""
         before = set(os.listdir(self.dir))
         self.server.xdotool("key", "Print")
@@ -175,14 +175,14 @@ class GameWindow:
             new = [name for name in new if name.startswith("QMX")]
             if new:
                 path = os.path.join(self.dir, new[0])
-                time.sleep(0.05)  # written whole by now: a PNG of the title is a few kilobytes
                 try:
                     return Image.open(path).convert("RGB")
                 except OSError:
-                    continue
+                    pass  # still being written: read again
             time.sleep(0.02)
-        check(False, "Print Screen saved no picture", self.process.stderr.read().decode()
-              if self.process.poll() is not None else "")
+        check(False, what + ": Print Screen saved no picture",
+              "the program ended: " + self.process.stderr.read().decode() if self.process.poll() is not None
+              else "focus on %s, the window is %s" % (self.server.xdotool("getwindowfocus"), self.window))
         raise Stuck()
 
     def close_button(self):
@@ -192,6 +192,8 @@ class GameWindow:
         protocols, delete = x.intern_atom("WM_PROTOCOLS"), x.intern_atom("WM_DELETE_WINDOW")
         window.send_event(protocol.event.ClientMessage(window=window, client_type=protocols,
                                                        data=(32, [delete, X.CurrentTime, 0, 0, 0])))
+        # Delivered before any key typed after it.
+        x.sync()
         x.close()
 
     def finish(self, status, what):
@@ -229,7 +231,7 @@ def expect_picture(game, expected, what):
     shown, hidden = expected
     end = time.monotonic() + TIMEOUT
     while True:
-        got = game.print_screen()
+        got = game.print_screen(what)
         found = cell_differences(got, shown, hidden)
         if not found:
             return
@@ -298,6 +300,16 @@ def test_play(server, game, tool):
         shutil.rmtree(headless_dir, ignore_errors=True)
 
 
+def settled(measure, good):
+    """Measures until the measure is good or the time is up; the last measure."""
+    end = time.monotonic() + TIMEOUT
+    while True:
+        got = measure()
+        if good(got) or time.monotonic() > end:
+            return got
+        time.sleep(0.1)
+
+
 def picture_box(window):
     """The size of the window, and the box of what is not black in it."""
     picture = window.server.window_picture(window.window)
@@ -318,7 +330,8 @@ def test_window(server, game, tool):
                           (("--scale=2", "--no-aspect"), (1440, 800))):
         window = GameWindow(server, game, *options, fixed_clock=True)
         try:
-            check(window.size() == size, "%s: the window is %s, not %s" % (options, window.size(), size))
+            got = settled(window.size, lambda got: got == size)
+            check(got == size, "%s: the window is %s, not %s" % (options, got, size))
         finally:
             window.close()
 
@@ -335,19 +348,21 @@ def test_window(server, game, tool):
         # The menu frame reaches the picture's left and right edges, so the
         # box of what is not black is the picture's place.
         server.xdotool("windowsize", "--sync", window.window, "1000", "540")
-        time.sleep(0.5)
-        size, box = picture_box(window)
+        size, box = settled(lambda: picture_box(window),
+                            lambda got: got[0] == (1000, 540) and got[1] and abs(got[1][0] - 140) <= 4
+                            and abs(got[1][2] - 860) <= 4)
         check(size == (1000, 540) and box and abs(box[0] - 140) <= 4 and abs(box[2] - 860) <= 4,
               "a wider window shows the picture 720 x 540, centred: %s in %s" % (box, size))
         window.keys("{Alt-X}")
         server.xdotool("key", "alt+Return")
-        time.sleep(0.5)
-        size, box = picture_box(window)
+        size, box = settled(lambda: picture_box(window),
+                            lambda got: got[0] == (1920, 1080) and got[1] and abs(got[1][0] - 240) <= 6
+                            and abs(got[1][2] - 1680) <= 6)
         check(size == (1920, 1080) and box and abs(box[0] - 240) <= 6 and abs(box[2] - 1680) <= 6,
               "Alt-Enter: full screen, the picture 1440 x 1080 in the middle: %s in %s" % (box, size))
         server.xdotool("key", "alt+Return")
-        time.sleep(0.5)
-        check(window.size() == (1000, 540), "Alt-Enter again: the window as it was, %s" % (window.size(),))
+        size = settled(window.size, lambda got: got == (1000, 540))
+        check(size == (1000, 540), "Alt-Enter again: the window as it was, %s" % (size,))
 
         # Alt-X above asked the quit question; the close button at it does
         # nothing more, and No keeps the game.
@@ -359,7 +374,6 @@ def test_window(server, game, tool):
         window.keys(TO_ERROR_BOX)
         expect_picture(window, expected[2], "the critical-error box")
         window.close_button()
-        time.sleep(0.3)
         window.keys("{Enter}")
         expect_picture(window, expected[3], "the close button in the critical-error box")
         window.close_button()

@@ -3,16 +3,17 @@
 // shows, or a signal (a watcher thread turns the signals' wake-up pipe into
 // an event): no spinning.
 //
-// A tone or a delay is time the program must let pass. It is owed, and
-// slept in one go before anything the player can notice: the next look at
-// the keyboard or the clock, a child program. Events are handled meanwhile,
-// so that keys typed during a tone wait their turn and the picture stays
-// drawn.
+// A tone or a delay is time the program must let pass. The speaker keeps
+// it (pc/sound/speaker.h), and it is slept in one go before anything the
+// player can notice: the next look at the keyboard or the clock, a child
+// program. Events are handled meanwhile, so that keys typed during a tone
+// wait their turn and the picture stays drawn.
+#include <algorithm>
+#include <ctime>
 #include <vector>
 
 #include "pc/keyboard.h"
 #include "pc/signals.h"
-#include "pc/terminal/waits.h"
 #include "pc/window/window.h"
 
 namespace qmx::pc {
@@ -84,28 +85,21 @@ bool WindowBackend::keyWaiting() {
 }
 
 void WindowBackend::settle() {
-  if (owedMs_ == 0) return;
-  auto end = Clock::now() + std::chrono::milliseconds(owedMs_);
-  owedMs_ = 0;
-  while (int left = millisecondsUntil(Clock::now(), end)) {
+  while (int left = speaker_.settle(Clock::now())) {
     show();
     int blink = msToNextBlink();
     waitForEvents(blink < 0 ? left : std::min(left, blink));
   }
 }
 
-void WindowBackend::tone(int, int ms) {
+void WindowBackend::tone(int hz, int ms) {
   show();
-  owe(ms);
+  speaker_.tone(hz, ms, Clock::now());
 }
 
 void WindowBackend::delay(int ms) {
   show();
-  owe(ms);
-}
-
-void WindowBackend::owe(int ms) {
-  if (ms > 0) owedMs_ += ms;
+  speaker_.delay(ms, Clock::now());
 }
 
 long WindowBackend::clockSeconds() {

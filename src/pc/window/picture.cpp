@@ -30,7 +30,8 @@ void WindowBackend::openWindow(const HostOptions& options) {
   SDL_Rect usable = {0, 0, 0, 0};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, 0, 0};
   Size size = windowSizeFor(options.scale, squarePixels_, {usable.w, usable.h});
-  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  // Shown once its renderer is there: making one may make the window anew.
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
   if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   window_ = SDL_CreateWindow("Quelmordanix", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height,
                              flags);
@@ -46,6 +47,7 @@ void WindowBackend::openWindow(const HostOptions& options) {
   native_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, kPictureWidth,
                               kPictureHeight);
   if (!native_) cannotShow("the picture");
+  SDL_ShowWindow(window_);
   displayStart_ = Clock::now();
   layOut();
   SDL_StartTextInput();

@@ -35,6 +35,7 @@
 #include "pc/heldstreams.h"
 #include "pc/options.h"
 #include "pc/pc.h"
+#include "pc/sound/speaker.h"
 #include "pc/videobios.h"
 #include "pc/window/keys.h"
 #include "pc/window/layout.h"
@@ -92,7 +93,6 @@ class WindowBackend : public Backend {
   void waitForEvents(int timeoutMs);
   void handleEvent(const SDL_Event& event);
   void handleSignals();
-  void owe(int ms);
   void settle();
 
   // window.cpp: the end.
@@ -121,7 +121,7 @@ class WindowBackend : public Backend {
 
   KeyboardInput keyboard_;
   std::deque<uint16_t> keys_;  // keys typed, not yet read by the program
-  long owedMs_ = 0;            // tones and delays not yet slept
+  Speaker speaker_;            // the tones, and the time the program owes
 
   Uint32 wakeEvent_ = 0;  // pushed by the signal watcher to end a wait
   std::thread signalWatcher_;
