@@ -7,16 +7,18 @@ the window shows comes back through the program's own Print Screen.
            terminal's end-to-end test is played; after every step the Print
            Screen picture must be the rasteriser's picture of the headless
            page after the same keys (qmx-script --png), cell for cell, each
-           cell in either phase of the blink. Then the same keys again in one
-           burst, as fast as xdotool types, while the program sleeps through
-           its tones: the last picture must be the same, no key lost or
-           doubled.
+           cell in either phase of the blink. The sound, written by SDL's
+           disk audio driver, must hold the tones of the headless tone log.
+           Then the same keys again in one burst, as fast as xdotool types,
+           while the program sleeps through its tones: the last picture and
+           the tones must be the same, no key lost or doubled. Print Screen
+           never writes over a file.
   window   the window itself: its size for --no-aspect and --scale, the
            picture whole and centred in a resized window and in full screen
-           (Alt-Enter), --mono, Print Screen never writing over a file, and
-           every way out: the close button asks the quit question (No keeps
-           the game, Yes ends it), SIGTERM and SIGHUP end the program as they
-           end the terminal edition.
+           (Alt-Enter), --mono and --mute, and every way out: the close
+           button asks the quit question (No keeps the game, Yes ends it)
+           and does nothing in the critical-error box; SIGTERM and SIGHUP
+           end the program as they end the terminal edition.
 
 Usage: window_e2e.py play QUELMORDANIX QMX-SCRIPT
        window_e2e.py window QUELMORDANIX QMX-SCRIPT
@@ -36,6 +38,7 @@ sys.dont_write_bytecode = True
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, ".."))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
+import audio_analysis  # noqa: E402
 from tmuxpane import Stuck, check, report  # noqa: E402
 from tmux_e2e import CLOCK, EPOCH, PLAY, TO_MENU, faketime_library  # noqa: E402
 
@@ -47,6 +50,8 @@ except ImportError:
 
 TIMEOUT = 20.0
 CELL_W, CELL_H = 9, 16
+# What SDL's disk audio driver writes in place of a sound device.
+RAW = "speaker.raw"
 
 # The headless notation's key names as X key names.
 XKEYS = {"Enter": "Return", "Esc": "Escape", "Up": "Up", "Down": "Down", "Left": "Left", "Right": "Right",
@@ -131,8 +136,8 @@ class GameWindow:
     def __init__(self, server, game, *options, fixed_clock=False, env=None):
         self.server = server
         self.dir = tempfile.mkdtemp(prefix="qmx-window-")
-        settings = dict(server.env, SDL_VIDEODRIVER="x11", SDL_AUDIODRIVER="dummy", COMSPEC="/bin/sh", TZ="UTC",
-                        ASAN_OPTIONS="verify_asan_link_order=0:detect_leaks=0")
+        settings = dict(server.env, SDL_VIDEODRIVER="x11", SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=RAW,
+                        COMSPEC="/bin/sh", TZ="UTC")
         if fixed_clock:
             settings.update(LD_PRELOAD=faketime_library(), FAKETIME=CLOCK, FAKETIME_DONT_FAKE_MONOTONIC="1")
         settings.update(env or {})
@@ -205,6 +210,11 @@ class GameWindow:
         check(self.process.returncode == status, "%s: exit status %s, not %s" % (what, self.process.returncode, status),
               self.process.stderr.read().decode())
 
+    def heard(self):
+        """The tones in the sound the program played; none without a sound device."""
+        path = os.path.join(self.dir, RAW)
+        return audio_analysis.tones(audio_analysis.read_raw(path)) if os.path.exists(path) else []
+
     def close(self):
         if self.process.poll() is None:
             self.process.kill()
@@ -245,25 +255,43 @@ def expect_picture(game, expected, what):
         time.sleep(0.05)
 
 
-def headless_pictures(tool, steps, *options):
-    """The pictures of each step's screen on the headless machine: (shown, hidden) pairs, and its end."""
-    workdir = tempfile.mkdtemp(prefix="qmx-window-headless-")
-    pictures = os.path.join(workdir, "pictures")
-    os.mkdir(pictures)
-    out = subprocess.run([tool, "--clock", str(EPOCH), "--png", pictures, *options, *steps], cwd=workdir,
-                         capture_output=True, text=True, check=True).stdout
-    count = len(glob.glob(os.path.join(pictures, "screen-*-hidden.png")))
-    found = [(Image.open(os.path.join(pictures, "screen-%d.png" % n)).convert("RGB"),
-              Image.open(os.path.join(pictures, "screen-%d-hidden.png" % n)).convert("RGB")) for n in range(count)]
-    ending = out.strip().split("\n")[-1]
-    return found, ending, workdir
+class Headless:
+    """The game on the headless machine with the same keys: the picture of
+    each step's screen in both blink phases, the tones it sounded, its end."""
+
+    def __init__(self, tool, steps, *options):
+        self.dir = tempfile.mkdtemp(prefix="qmx-window-headless-")
+        pictures = os.path.join(self.dir, "pictures")
+        os.mkdir(pictures)
+        out = subprocess.run([tool, "--clock", str(EPOCH), "--png", pictures, "--tones", *options, *steps],
+                             cwd=self.dir, capture_output=True, text=True, check=True).stdout
+        count = len(glob.glob(os.path.join(pictures, "screen-*-hidden.png")))
+        self.pictures = [(Image.open(os.path.join(pictures, "screen-%d.png" % n)).convert("RGB"),
+                          Image.open(os.path.join(pictures, "screen-%d-hidden.png" % n)).convert("RGB"))
+                         for n in range(count)]
+        self.tones = audio_analysis.logged_tones(out)
+        self.ending = next(line for line in out.split("\n") if line.startswith(("exit", "waits")))
+
+    def close(self):
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+
+def expect_tones(window, wanted, what):
+    problems = audio_analysis.compare(window.heard(), wanted)
+    check(not problems, what + ": the tones played are those of the headless tone log",
+          "\n".join(problems) + "\nheard:\n" + audio_analysis.describe(window.heard())
+          + "\nwanted:\n" + audio_analysis.describe(wanted))
 
 
 def test_play(server, game, tool):
     steps = [keys for keys, _ in PLAY]
-    expected, ending, headless_dir = headless_pictures(tool, steps)
-    check(len(expected) == len(PLAY) and ending == "exit 0",
-          "the headless game gives one picture per step and ends by Alt-X: %d, %r" % (len(expected), ending))
+    headless = Headless(tool, steps)
+    expected = headless.pictures
+    check(len(expected) == len(PLAY) and headless.ending == "exit 0",
+          "the headless game gives one picture per step and ends by Alt-X: %d, %r"
+          % (len(expected), headless.ending))
+    check({1999, 100} <= {round(tone.hz) for tone in headless.tones},
+          "the script sounds the hand-over beep and the error buzz", audio_analysis.describe(headless.tones))
     window = GameWindow(server, game, fixed_clock=True)
     try:
         # Print Screen never writes over a file that is there.
@@ -282,7 +310,8 @@ def test_play(server, game, tool):
                 server.xdotool("windowsize", "--sync", window.window, "500", "300")
                 expect_picture(window, expected[number], what + ", in a smaller window")
         window.finish(0, "Alt-X at the end of the game")
-        with open(os.path.join(headless_dir, "QUELMORD.QMX"), "rb") as f:
+        expect_tones(window, headless.tones, "step by step")
+        with open(os.path.join(headless.dir, "QUELMORD.QMX"), "rb") as f:
             headless_save = f.read()
         with open(os.path.join(window.dir, "QUELMORD.QMX"), "rb") as f:
             check(f.read() == headless_save, "the saved games are the same bytes")
@@ -295,9 +324,12 @@ def test_play(server, game, tool):
         expect_picture(burst, expected[0], "burst: the title")
         burst.keys("".join(steps[:-1]))
         expect_picture(burst, expected[len(PLAY) - 1], "burst: the keys typed in one go")
+        burst.keys(steps[-1])
+        burst.finish(0, "burst: Alt-X at the end of the game")
+        expect_tones(burst, headless.tones, "burst")
     finally:
         burst.close()
-        shutil.rmtree(headless_dir, ignore_errors=True)
+        headless.close()
 
 
 def settled(measure, good):
@@ -322,10 +354,12 @@ TO_ERROR_BOX = "ssa:\\saves\\war{Enter}{Enter}"
 
 
 def test_window(server, game, tool):
-    expected, _, headless_dir = headless_pictures(tool, [TO_MENU, TO_ERROR_BOX, "{Enter}"])
-    mono, _, mono_dir = headless_pictures(tool, [], "--mono")
-    shutil.rmtree(headless_dir, ignore_errors=True)
-    shutil.rmtree(mono_dir, ignore_errors=True)
+    headless = Headless(tool, [TO_MENU, TO_ERROR_BOX, "{Enter}"])
+    expected = headless.pictures
+    headless.close()
+    headless = Headless(tool, [], "--mono")
+    mono = headless.pictures
+    headless.close()
     for options, size in (((), (720, 540)), (("--no-aspect",), (1440, 800)), (("--scale", "2"), (1440, 1080)),
                           (("--scale=2", "--no-aspect"), (1440, 800))):
         window = GameWindow(server, game, *options, fixed_clock=True)
@@ -335,9 +369,10 @@ def test_window(server, game, tool):
         finally:
             window.close()
 
-    window = GameWindow(server, game, "--mono", fixed_clock=True)
+    window = GameWindow(server, game, "--mono", "--mute", fixed_clock=True)
     try:
         expect_picture(window, mono[0], "--mono: the title on a monochrome adapter")
+        check(not os.path.exists(os.path.join(window.dir, RAW)), "--mute: no audio device is opened")
     finally:
         window.close()
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "pc/png/pngfile.h"
@@ -17,16 +18,14 @@ namespace {
 
 [[noreturn]] void cannotShow(const char* what) {
   std::fprintf(stderr, "quelmordanix: cannot open a window: %s: %s\n", what, SDL_GetError());
-  SDL_Quit();
   std::exit(1);
 }
 
 }  // namespace
 
 void WindowBackend::openWindow(const HostOptions& options) {
-  // The backend catches the signals itself (pc/signals.h).
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) cannotShow("no display");
+  video_ = std::make_unique<SdlSubsystem>(SDL_INIT_VIDEO);
+  if (!video_->started()) cannotShow("no display");
   SDL_Rect usable = {0, 0, 0, 0};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, 0, 0};
   Size size = windowSizeFor(options.scale, squarePixels_, {usable.w, usable.h});
@@ -61,6 +60,7 @@ void WindowBackend::closeDisplay() {
   prescaled_ = native_ = nullptr;
   renderer_ = nullptr;
   window_ = nullptr;
+  video_.reset();
 }
 
 void WindowBackend::layOut() {

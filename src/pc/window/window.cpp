@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "pc/sdl/audio.h"
 #include "pc/signals.h"
 
 namespace qmx::pc {
@@ -42,7 +43,8 @@ void watchSignals(int signals, int stop, Uint32 wakeEvent) {
 WindowBackend::WindowBackend(const HostOptions& options)
     : monochrome_(options.mono),
       squarePixels_(options.squarePixels),
-      bios_(options.mono ? kMonoMode : kColourMode) {
+      bios_(options.mono ? kMonoMode : kColourMode),
+      speaker_(options.sound == SoundChoice::Mute ? nullptr : openSdlAudio()) {
   openWindow(options);
   catchSignals();
   wakeEvent_ = SDL_RegisterEvents(1);
@@ -70,7 +72,6 @@ void WindowBackend::closeWindow() {
   }
   releaseSignals();
   closeDisplay();
-  SDL_Quit();
 }
 
 void WindowBackend::videoChanged(int, int) { pageChanged_ = true; }

@@ -18,6 +18,8 @@
 //   SIGQUIT from the terminal that started the program do the same;
 //   SIGTERM and SIGHUP end it as they end the terminal edition, after the
 //   hang-up handler has had its say.
+// - The speaker sounds through SDL's audio unless --mute is given; with no
+//   audio device the game is silent, which is no error.
 // - Texts for the standard streams are held back while the window is open
 //   and written once it has closed, so that a fatal "ERROR: ..." is written
 //   after the window has gone.
@@ -28,6 +30,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -35,6 +38,7 @@
 #include "pc/heldstreams.h"
 #include "pc/options.h"
 #include "pc/pc.h"
+#include "pc/sdl/subsystem.h"
 #include "pc/sound/speaker.h"
 #include "pc/videobios.h"
 #include "pc/window/keys.h"
@@ -103,6 +107,7 @@ class WindowBackend : public Backend {
   bool squarePixels_;
   VideoBiosState bios_;
 
+  std::unique_ptr<SdlSubsystem> video_;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* native_ = nullptr;     // the 720 x 400 picture
