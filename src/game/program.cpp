@@ -7,6 +7,7 @@
 #include "game/endgame.h"
 #include "game/generation.h"
 #include "game/handlers.h"
+#include "game/hangup.h"
 #include "game/random.h"
 #include "game/savefile.h"
 #include "game/setup.h"
@@ -52,6 +53,7 @@ void gameMain(int argc, const char* const* argv) {
   pc::setCriticalErrorHandler(EMdiskerror);
   pc::setTurnCounter([] { return int{gameTurn}; });
   WsetShutdown(EMshutdown);
+  startHangupSave();
   randomSeed(static_cast<uint32_t>(pc::clockSeconds()) & 0xFFFFu);
 
   ESbegin();
@@ -59,6 +61,7 @@ void gameMain(int argc, const char* const* argv) {
     EMsetup();
     EMbegin();
   }
+  gameIsWhole();
   MEmakemenu(" Menu ", mainMenu, kMainMenuItems);
   while (EMturn() != 2) {
   }
@@ -70,6 +73,7 @@ void resetProgramState() {
   resetCombatState();
   resetTurnState();
   resetEndgameState();
+  resetHangupState();
   resetShutdownState();
   resetBoxesState();
   resetPanesState();

@@ -1,5 +1,6 @@
 #include "game/shutdown.h"
 
+#include "game/hangup.h"
 #include "game/state.h"
 #include "screens/menus.h"
 #include "screens/panes.h"
@@ -15,6 +16,7 @@ void EMshutdown() {
   // the outer call finishes the work.
   if (shutdownBusy) return;
   shutdownBusy = 1;
+  stopHangupSave();
   if (menuBar >= 0) MEclose();
   EMend();
   ESend();

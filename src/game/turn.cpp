@@ -7,6 +7,7 @@
 #include "engine/revolts.h"
 #include "game/bookkeeping.h"
 #include "game/endgame.h"
+#include "game/hangup.h"
 #include "game/state.h"
 #include "screens/boxes.h"
 #include "screens/menus.h"
@@ -34,6 +35,7 @@ bool currentPlayerIsAPlayer() { return currentPlayer >= 1 && currentPlayer <= pl
 // or the game. The player record is looked up anew each time, since Load
 // Game replaces every record.
 int16_t humanOrders() {
+  humanOrdersBegin();
   snprintf(turnMessage, sizeof turnMessage, "%.8s, press a key to go ahead ...",
            players[currentPlayer]->name);
   ESmessage(turnMessage, 2000, 1);
@@ -64,13 +66,16 @@ bool playerTurn() {
   ERscores();
   EMdeploy();
   ESstatus();
+  gameIsWhole();
 
   if (players[currentPlayer]->isHuman == 1) {
     const int16_t result = humanOrders();
+    gameIsWhole();
     if (result == kStayInMenu) return true;  // a game loaded between player turns
     if (result != kEndOfTurn) return false;
   } else {
     computerOrders();
+    gameIsWhole();
   }
 
   BlackHoleCheck();
@@ -81,6 +86,7 @@ bool playerTurn() {
   EMintel(0);
   ESmap(0);
   EMscores();
+  gameIsWhole();
   ERscores();
   return true;
 }

@@ -96,7 +96,8 @@ HeadlessBackend::HeadlessBackend(const HeadlessOptions& options)
     : monochrome_(options.monochrome),
       bios_(options.monochrome ? kMonoMode : kColourMode),
       clock_(options.clockSeconds),
-      environment_(options.environment) {
+      environment_(options.environment),
+      endsWithoutWarning_(options.endsWithoutWarning) {
   faults_.fill(-1);
 }
 
@@ -126,6 +127,8 @@ void HeadlessBackend::pushKeys(std::string_view script) {
       strokes.push_back({Event::CtrlC, 0});
     } else if (sameName(name, "Ctrl-Break")) {
       strokes.push_back({Event::CtrlBreak, 0});
+    } else if (sameName(name, "Hangup")) {
+      strokes.push_back({Event::Hangup, 0});
     } else if (auto named = namedKey(name)) {
       strokes.push_back({Event::Key, *named});
     } else {
@@ -142,14 +145,27 @@ bool HeadlessBackend::reachKey() {
     script_.pop_front();
     if (event == Event::CtrlC) {
       raiseCtrlC();
-    } else {
+    } else if (event == Event::CtrlBreak) {
       raiseCtrlBreak();
+    } else {
+      hangUp();
     }
   }
   return !script_.empty();
 }
 
+void HeadlessBackend::passHangupPoint() {
+  if (hangupCountdown_ > 0 && --hangupCountdown_ == 0) hangUp();
+}
+
+void HeadlessBackend::hangUp() {
+  hangupCountdown_ = 0;
+  writeStderr(runHangupHandler());
+  exitProgram(kHangupStatus);
+}
+
 uint16_t HeadlessBackend::readKey() {
+  passHangupPoint();
   if (!reachKey()) {
     if (keySource_) return keySource_();
     throw KeyScriptExhausted("key script ran out: the program waits for a key on this screen:\n" + screenText());
@@ -159,7 +175,10 @@ uint16_t HeadlessBackend::readKey() {
   return k;
 }
 
-bool HeadlessBackend::keyWaiting() { return reachKey(); }
+bool HeadlessBackend::keyWaiting() {
+  passHangupPoint();
+  return reachKey();
+}
 
 std::vector<std::string> HeadlessBackend::screenLines() const {
   std::vector<std::string> lines(kVideoRows);
@@ -195,7 +214,7 @@ uint8_t HeadlessBackend::charAt(int row, int col) const { return videoMemory()[2
 uint8_t HeadlessBackend::attrAt(int row, int col) const { return videoMemory()[2 * (row * kVideoCols + col) + 1]; }
 
 // The page is read back on demand; nothing to show.
-void HeadlessBackend::videoChanged(int, int) {}
+void HeadlessBackend::videoChanged(int, int) { passHangupPoint(); }
 
 void HeadlessBackend::setMode(int mode) {
   bios_.setMode(mode);
@@ -222,11 +241,13 @@ void HeadlessBackend::cursorShape(int* startLine, int* endLine) const {
 }
 
 void HeadlessBackend::tone(int hz, int ms) {
+  passHangupPoint();
   tones_.push_back({hz, ms});
   if (ms > 0) elapsedMs_ += ms;
 }
 
 void HeadlessBackend::delay(int ms) {
+  passHangupPoint();
   if (ms > 0) elapsedMs_ += ms;
 }
 

@@ -26,12 +26,18 @@ class KeyScriptExhausted : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The exit status of a program ended by a hang-up, as a shell reports one
+// ended by SIGHUP.
+constexpr int kHangupStatus = 129;
+
 struct HeadlessOptions {
   // A monochrome adapter (equipment word says 80x25 mono, mode 7) instead of
   // a colour one (mode 3).
   bool monochrome = false;
   std::map<std::string, std::string> environment = {{"COMSPEC", "/bin/sh"}};
   long clockSeconds = 0;
+  // The host may end the program without warning, as a browser tab does.
+  bool endsWithoutWarning = false;
 };
 
 // A tone the program sounded on the speaker.
@@ -49,7 +55,8 @@ class HeadlessBackend : public Backend {
   // Appends keys to the script. Plain text is typed as it stands; names go
   // in braces: "{Enter}8{Enter}{Esc}John{Enter}{Alt-X}y", "{{" types a brace.
   // "{Ctrl-C}" and "{Ctrl-Break}" are not keys: when the program's keyboard
-  // reads reach them they run the Ctrl-C / Ctrl-Break vector. Throws
+  // reads reach them they run the Ctrl-C / Ctrl-Break vector. "{Hangup}"
+  // there ends the program as a hang-up does (see hangUpAt). Throws
   // std::invalid_argument for an unknown name, leaving the script unchanged.
   void pushKeys(std::string_view script);
   // Keys and events of the script not yet reached.
@@ -83,6 +90,13 @@ class HeadlessBackend : public Backend {
   // The status the next child programs return; -1 means they cannot start.
   void setProgramResult(int status) { programResult_ = status; }
 
+  // The host ends the program from outside at the count-th wait or screen
+  // update from now (a change of the page shown, a key read or check, a
+  // tone, a delay), where a real host would see its hang-up: the hang-up
+  // handler runs, its line goes to the standard error stream, and the
+  // program exits with kHangupStatus. 0 never ends it.
+  void hangUpAt(long count) { hangupCountdown_ = count; }
+
   // The next file operation of this kind fails as a device error with this
   // DOS critical-error code.
   void injectFault(FileOp op, int dosCode) { faults_[static_cast<size_t>(op)] = dosCode; }
@@ -113,17 +127,21 @@ class HeadlessBackend : public Backend {
   void writeStderr(const std::string& text) override { stderr_ += text; }
   [[noreturn]] void exit(int status) override;
   int injectedFault(FileOp op) override;
+  bool endsWithoutWarning() const override { return endsWithoutWarning_; }
 
  private:
   // A script entry: a key as the keyboard BIOS gives it, or an interrupt.
-  enum class Event { Key, CtrlC, CtrlBreak };
+  enum class Event { Key, CtrlC, CtrlBreak, Hangup };
   struct Stroke {
     Event event;
     uint16_t key;
   };
 
-  // Runs the interrupts at the front of the script; true when a key follows.
+  // Runs the events at the front of the script; true when a key follows.
   bool reachKey();
+  // One wait or screen update more: the hang-up of hangUpAt may come now.
+  void passHangupPoint();
+  [[noreturn]] void hangUp();
 
   bool monochrome_;
   VideoBiosState bios_;
@@ -140,6 +158,8 @@ class HeadlessBackend : public Backend {
   std::string stdout_;
   std::string stderr_;
   int exitStatus_ = -1;
+  long hangupCountdown_ = 0;
+  bool endsWithoutWarning_;
 };
 
 // Installs a fresh headless backend and returns it (owned by pc/).

@@ -135,8 +135,9 @@ int dosExec(const char* program);
 // must happen first (saving the game in progress); the backend runs it at a
 // point where it has control, never inside a signal handler, and before it
 // gives the host back. The handler answers a line for the standard error
-// stream ("" for nothing), which the backend writes once the host is whole
-// again. A second call does nothing and answers "".
+// stream, its newline included ("" for nothing), which the backend passes
+// to writeStderr so that it appears once the host is whole again. A second
+// call does nothing and answers "".
 using HangupHandler = std::string (*)();
 void setHangupHandler(HangupHandler handler);
 std::string runHangupHandler();

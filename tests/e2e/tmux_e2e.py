@@ -10,10 +10,17 @@ pane is read back with capture-pane.
   exits  every way out (Quit, Alt-X, a fatal error, SIGTERM, SIGHUP) leaves
          the terminal modes as they were (stty -g) and the screen readable;
          --mono shows a monochrome adapter on a colour terminal.
+  hangup under the fixed clock, SIGTERM and SIGHUP at the menu, SIGHUP
+         during the OS shell, and the terminal itself going away (its tmux
+         server killed) leave
+         HANGUP.QMX, the same bytes as the Save command of qmx-script after
+         the same keys, and say so once the terminal is restored; the file
+         then loads.
 
 Usage: tmux_e2e.py play QUELMORDANIX QMX-SCRIPT
        tmux_e2e.py exits QUELMORDANIX
-Exit status 77: tmux, or for play libfaketime, is not installed.
+       tmux_e2e.py hangup QUELMORDANIX QMX-SCRIPT
+Exit status 77: tmux, or for play and hangup libfaketime, is not installed.
 """
 import calendar
 import glob
@@ -261,21 +268,120 @@ def test_exits(game):
         pane.finish(run, 1, "a fatal error")
         check("ERROR: EFsystem" in pane.text(), "the fatal message is readable", pane.text())
 
-        for signal_number, status in ((signal.SIGTERM, 143), (signal.SIGHUP, 129)):
+        # Before a game exists there is nothing to save and nothing to say.
+        for signal_number, status in SIGNALS:
             name = signal_number.name
-            run = pane.start("sh -c 'echo $$ > %s.pid; exec \"$0\"' %s" % (name, game))
+            run = pane.start(with_pid_file(game, name))
             pane.wait_for("Q U E L M O R D A N I X", name)
             pane.send("{Enter}")
             pane.wait_for("Do you want to use hidden", name)
-            with open(os.path.join(pane.dir, name + ".pid")) as f:
-                os.kill(int(f.read()), signal_number)
+            kill(pane, name, signal_number)
             pane.finish(run, status, name)
+            check(SAVED not in pane.text() and not os.path.exists(os.path.join(pane.dir, HANGUP)),
+                  name + " in the setup dialog: nothing saved, nothing said", pane.text())
     finally:
         pane.close()
 
 
+SIGNALS = ((signal.SIGTERM, 143), (signal.SIGHUP, 129))
+HANGUP = "HANGUP.QMX"
+SAVED = "quelmordanix: the game was saved as HANGUP.QMX"
+
+
+def with_pid_file(game, name):
+    """A shell command that runs the game with its process id in NAME.pid."""
+    return "sh -c 'echo $$ > %s.pid; exec \"$0\"' %s" % (name, game)
+
+
+def kill(pane, name, signal_number):
+    with open(os.path.join(pane.dir, name + ".pid")) as f:
+        os.kill(int(f.read()), signal_number)
+
+
+def test_hangup(game, tool):
+    library = faketime_library()
+    headless_dir = tempfile.mkdtemp(prefix="qmx-e2e-headless-")
+    pane = GamePane(LD_PRELOAD=library, FAKETIME=CLOCK, FAKETIME_DONT_FAKE_MONOTONIC="1")
+    try:
+        subprocess.run([tool, "--clock", str(EPOCH), TO_MENU + "ss{Enter}{Enter}"], cwd=headless_dir,
+                       capture_output=True, check=True)
+        with open(os.path.join(headless_dir, "QUELMORD.QMX"), "rb") as f:
+            saved = f.read()
+        hangup = os.path.join(pane.dir, HANGUP)
+
+        def expect_saved(what, run):
+            check(os.path.exists(hangup), what + ": HANGUP.QMX is written")
+            if os.path.exists(hangup):
+                with open(hangup, "rb") as f:
+                    check(f.read() == saved, what + ": HANGUP.QMX holds what Save writes")
+            check(not [n for n in os.listdir(pane.dir) if n.endswith(".TMP")], what + ": no temporary file left")
+            # The shell may say how the program ended between the two.
+            lines = pane.text().split("\n")
+            end = lines.index("%s-status=%d" % run) if "%s-status=%d" % run in lines else 0
+            check(SAVED in lines[max(0, end - 2):end], what + ": the message follows the restored screen",
+                  pane.text())
+
+        for signal_number, status in SIGNALS:
+            name = signal_number.name
+            what = name + " at the menu"
+            run = pane.start(with_pid_file(game, name))
+            pane.wait_for("Q U E L M O R D A N I X", what)
+            pane.send(TO_MENU)
+            pane.wait_for("Turn  Inspect  Recon", what)
+            kill(pane, name, signal_number)
+            pane.finish(run, status, what)
+            expect_saved(what, (run, status))
+            os.remove(hangup)
+
+        # While the OS shell runs the game waits for it, then saves.
+        what = "SIGHUP during the OS shell"
+        run = pane.start(with_pid_file(game, "shell"))
+        pane.wait_for("Q U E L M O R D A N I X", what)
+        pane.send(TO_MENU)
+        pane.wait_for("Turn  Inspect  Recon", what)
+        pane.send("so")
+        pane.wait_for("Type EXIT to return to QUELMORDANIX ...", what)
+        kill(pane, "shell", signal.SIGHUP)
+        time.sleep(0.2)
+        check(not os.path.exists(hangup), what + ": nothing is written while the shell runs")
+        pane.type("exit")
+        pane.finish(run, 129, what)
+        expect_saved(what, (run, 129))
+
+        # The file goes on as a saved game: the next game turn, player 1.
+        what = "loading HANGUP.QMX"
+        run = pane.start(game + " hangup")
+        pane.wait_for("Q U E L M O R D A N I X", what)
+        pane.send("{Enter}")
+        pane.wait_for("Player 1, press a key to go ahead", what)
+        check("Game Turn : 2" in pane.text(), what + ": the next game turn", pane.text())
+        pane.send("{Enter}{Alt-X}{Enter}")
+        pane.finish(run, 0, what)
+        os.remove(hangup)
+
+        # The terminal goes away under the game, as a dropped connection
+        # takes its terminal: the tmux server is killed.
+        what = "the terminal gone"
+        pane.start(game)
+        pane.wait_for("Q U E L M O R D A N I X", what)
+        pane.send(TO_MENU)
+        pane.wait_for("Turn  Inspect  Recon", what)
+        pane.tmux("kill-server")
+        end = time.monotonic() + TIMEOUT
+        while time.monotonic() < end and not os.path.exists(hangup):
+            time.sleep(0.05)
+        check(os.path.exists(hangup), what + ": HANGUP.QMX is written")
+        if os.path.exists(hangup):
+            with open(hangup, "rb") as f:
+                check(f.read() == saved, what + ": HANGUP.QMX holds what Save writes")
+    finally:
+        pane.close()
+        shutil.rmtree(headless_dir, ignore_errors=True)
+
+
 def main():
-    if len(sys.argv) < 3 or sys.argv[1] not in ("play", "exits") or len(sys.argv) != (4 if sys.argv[1] == "play" else 3):
+    tools = {"play": 1, "exits": 0, "hangup": 1}
+    if len(sys.argv) < 3 or sys.argv[1] not in tools or len(sys.argv) != 3 + tools[sys.argv[1]]:
         print(__doc__)
         return 2
     if not shutil.which("tmux"):
@@ -283,13 +389,15 @@ def main():
         return 77
     game = os.path.abspath(sys.argv[2])
     try:
-        if sys.argv[1] == "play":
-            if not faketime_library():
-                print("libfaketime is not installed: skipped")
-                return 77
+        if sys.argv[1] == "exits":
+            test_exits(game)
+        elif not faketime_library():
+            print("libfaketime is not installed: skipped")
+            return 77
+        elif sys.argv[1] == "play":
             test_play(game, os.path.abspath(sys.argv[3]))
         else:
-            test_exits(game)
+            test_hangup(game, os.path.abspath(sys.argv[3]))
     except Stuck:
         pass
     return report()

@@ -87,6 +87,7 @@ struct Scenario {
   long clock = 1;                      // seconds; the random seed is taken from it
   bool monochrome = false;             // a monochrome adapter instead of a colour one
   std::map<std::string, std::string> environment = {{"COMSPEC", "/bin/sh"}};
+  bool endsWithoutWarning = false;  // a host that may close at any moment
   // Runs on the installed machine just before the program starts.
   std::function<void(ScenarioMachine&)> before = {};
   // Asked for more keys whenever the script runs out; "" lets it stop.
@@ -139,6 +140,7 @@ inline Outcome play(const Scenario& scenario) {
   options.clockSeconds = scenario.clock;
   options.monochrome = scenario.monochrome;
   options.environment = scenario.environment;
+  options.endsWithoutWarning = scenario.endsWithoutWarning;
   Outcome run;
   run.machine = static_cast<ScenarioMachine*>(pc::installBackend(std::make_unique<ScenarioMachine>(options)));
   run.machine->onWait = scenario.onWait;
@@ -198,8 +200,9 @@ inline std::string markerToFirstNeutral(const std::string& toFirstMenu = kToFirs
 // saved by the program land there.
 class TempDir {
  public:
-  TempDir() : previous_(std::filesystem::current_path()) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qmx-scenario-XXXXXX").string();
+  explicit TempDir(const std::filesystem::path& base = std::filesystem::temp_directory_path())
+      : previous_(std::filesystem::current_path()) {
+    std::string pattern = (base / "qmx-scenario-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a temporary directory");
     path_ = pattern;
     std::filesystem::current_path(path_);

@@ -40,7 +40,11 @@ bool TerminalBackend::waitForEvents(int timeoutMs) {
     return true;
   }
   if (got < 0 && (errno == EINTR || errno == EAGAIN)) return false;
-  TerminalBackend::exit(1);  // end of input: the terminal has gone, or standard input is closed
+  // End of input: standard input is closed, or the terminal has gone, and
+  // then its hang-up signal may still be on the way. The game is saved as
+  // for the signal.
+  writeStderr(runHangupHandler());
+  TerminalBackend::exit(1);
 }
 
 void TerminalBackend::handleSignals() {

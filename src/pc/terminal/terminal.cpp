@@ -112,6 +112,9 @@ void TerminalBackend::exit(int status) {
 }
 
 void TerminalBackend::endBySignal(int signal) {
+  // The game saves itself while the program still has the terminal; what it
+  // says waits with the other held texts until the terminal is restored.
+  writeStderr(runHangupHandler());
   releaseTerminal();
   streams_.flush();
   std::signal(signal, SIG_DFL);

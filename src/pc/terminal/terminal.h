@@ -7,10 +7,11 @@
 //   busy and reads no keys. Ctrl-S, Ctrl-Q, Ctrl-V, Ctrl-O and Ctrl-Z are
 //   plain keys, as on the PC (no flow control, no suspend).
 // - SIGTERM and SIGHUP end the program at its next wait or screen update
-//   (a wait for a key ends at once): the terminal is restored, then the
-//   signal ends the process as it would have without the game.
+//   (a wait for a key ends at once): the hang-up handler saves the game,
+//   the terminal is restored, then the signal ends the process as it would
+//   have without the game.
 // - End of input (the terminal gone, or a closed standard input) ends the
-//   program with status 1 after restoring the terminal.
+//   program in the same way, with status 1.
 // - Texts for the standard streams are held back while the game's screen
 //   is up and written once the terminal is the user's again, so that a
 //   fatal "ERROR: ..." is readable on the restored screen.
