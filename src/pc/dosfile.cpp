@@ -9,12 +9,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "pc/dosname.h"
 #include "pc/pc.h"
 
 namespace qmx::pc {
@@ -26,6 +30,8 @@ constexpr uint16_t kDriveC = 2;
 
 constexpr int kMaxOpenFiles = 15;
 int openFiles[kMaxOpenFiles] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+// Files created for writing: closing one changes the disk.
+bool createdFiles[kMaxOpenFiles] = {};
 
 int lastError = 0;
 
@@ -135,6 +141,28 @@ std::string hostSpelling(const std::string& directory, const std::string& name) 
 
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
+void tellDiskChanged() {
+  if (Backend* machine = backend()) machine->diskChanged();
+}
+
+// The name without a "C:" in front, or nothing for another drive (the
+// handler has been told it is not ready) or a character that is no drive
+// (the path is not found).
+std::optional<std::string_view> onDriveC(std::string_view name) {
+  if (name.size() < 2 || name[1] != ':') return name;
+  char drive = name[0];
+  if (drive >= 'a' && drive <= 'z') drive = static_cast<char>(drive - 'a' + 'A');
+  if (drive < 'A' || drive > 'Z') {
+    lastError = kDosPathNotFound;
+    return std::nullopt;
+  }
+  if (drive != 'C') {
+    criticalError(kDosDriveNotReady, static_cast<uint16_t>(drive - 'A'));
+    return std::nullopt;
+  }
+  return name.substr(2);
+}
+
 // The host path of a DOS name, or nothing when the name cannot be used: a
 // drive other than C (the handler has been told it is not ready), or no name.
 std::optional<std::string> hostPath(const char* name) {
@@ -143,17 +171,9 @@ std::optional<std::string> hostPath(const char* name) {
     return std::nullopt;
   };
   if (!name) return noPath();
-  std::string_view rest(name);
-  if (rest.size() >= 2 && rest[1] == ':') {
-    char drive = rest[0];
-    if (drive >= 'a' && drive <= 'z') drive = static_cast<char>(drive - 'a' + 'A');
-    if (drive < 'A' || drive > 'Z') return noPath();
-    if (drive != 'C') {
-      criticalError(kDosDriveNotReady, static_cast<uint16_t>(drive - 'A'));
-      return std::nullopt;
-    }
-    rest.remove_prefix(2);
-  }
+  std::optional<std::string_view> onC = onDriveC(name);
+  if (!onC) return std::nullopt;
+  std::string_view rest = *onC;
   std::string path = (!rest.empty() && isSeparator(rest[0])) ? "/" : "";
   std::vector<std::string> components;
   std::string component;
@@ -174,10 +194,11 @@ std::optional<std::string> hostPath(const char* name) {
   return path;
 }
 
-int newHandle(int fd) {
+int newHandle(int fd, bool created) {
   for (int handle = 0; handle < kMaxOpenFiles; ++handle) {
     if (openFiles[handle] < 0) {
       openFiles[handle] = fd;
+      createdFiles[handle] = created;
       return handle;
     }
   }
@@ -207,6 +228,24 @@ int syncToDisk(int fd) {
   return 0;
 }
 
+// The DOS date and time of a host modification time, in local time as DOS
+// keeps it; times outside DOS's years 1980 to 2107 are held at their ends.
+void dosStamp(time_t when, uint16_t* date, uint16_t* time) {
+  struct tm local {};
+  if (!localtime_r(&when, &local) || local.tm_year < 80) {
+    *date = (1 << 5) | 1;  // 1 January 1980
+    *time = 0;
+    return;
+  }
+  if (local.tm_year > 207) {
+    *date = static_cast<uint16_t>(127 << 9 | 12 << 5 | 31);
+    *time = static_cast<uint16_t>(23 << 11 | 59 << 5 | 29);
+    return;
+  }
+  *date = static_cast<uint16_t>((local.tm_year - 80) << 9 | (local.tm_mon + 1) << 5 | local.tm_mday);
+  *time = static_cast<uint16_t>(local.tm_hour << 11 | local.tm_min << 5 | local.tm_sec / 2);
+}
+
 }  // namespace
 
 void resetDosFileState() {
@@ -215,6 +254,7 @@ void resetDosFileState() {
     fd = -1;
   }
   lastError = 0;
+  std::fill(std::begin(createdFiles), std::end(createdFiles), false);
 }
 
 int hostOpen(const char* name) {
@@ -228,7 +268,7 @@ int hostOpen(const char* name) {
     close(fd);
     return refused(kDosAccessDenied);
   }
-  return newHandle(fd);
+  return newHandle(fd, false);
 }
 
 int hostCreate(const char* name) {
@@ -237,7 +277,7 @@ int hostCreate(const char* name) {
   int fd = openHost(*path, O_WRONLY | O_CREAT | O_TRUNC);
   // A create misses only a directory on the way, never the file itself.
   if (fd < 0) return hostFailure(errno == ENOENT ? ENOTDIR : errno, HostOp::Other);
-  return newHandle(fd);
+  return newHandle(fd, true);
 }
 
 int hostRead(int handle, void* buffer, int count) {
@@ -281,13 +321,18 @@ int hostClose(int handle) {
   int fd = hostFile(handle);
   if (fd < 0) return -1;
   openFiles[handle] = -1;
+  const bool created = createdFiles[handle];
+  createdFiles[handle] = false;
   // The descriptor is gone whatever close answers; it is not retried.
   if (injected(FileOp::Close)) {
     close(fd);
+    if (created) tellDiskChanged();
     return -1;
   }
-  if (close(fd) != 0 && errno != EINTR) return hostFailure(errno, HostOp::Other);
-  return 0;
+  const bool closed = close(fd) == 0 || errno == EINTR;
+  const int error = errno;
+  if (created) tellDiskChanged();
+  return closed ? 0 : hostFailure(error, HostOp::Other);
 }
 
 int hostRename(const char* from, const char* to) {
@@ -296,6 +341,7 @@ int hostRename(const char* from, const char* to) {
   std::optional<std::string> target = hostPath(to);
   if (!target || injected(FileOp::Rename)) return -1;
   if (rename(source->c_str(), target->c_str()) != 0) return hostFailure(errno, HostOp::Other);
+  tellDiskChanged();
   return 0;
 }
 
@@ -318,9 +364,42 @@ int hostDelete(const char* name) {
   std::optional<std::string> path = hostPath(name);
   if (!path) return -1;
   if (unlink(path->c_str()) != 0) return hostFailure(errno, HostOp::Other);
+  tellDiskChanged();
   return 0;
 }
 
 int hostExtendedError() { return lastError; }
+
+int hostFindFiles(const char* pattern, std::vector<DosFileInfo>* found) {
+  if (!pattern || !found) return -1;
+  found->clear();
+  std::optional<std::string_view> onC = onDriveC(pattern);
+  if (!onC) return -1;
+  std::optional<DosName> wanted = parseDosName(*onC, true);
+  if (!wanted) return refused(kDosPathNotFound);
+  DIR* dir = opendir(".");
+  if (!dir) return hostFailure(errno, HostOp::Other);
+  // Host names that differ only in case are one DOS name: the one a DOS
+  // name finds (hostSpelling) is the one listed.
+  std::map<std::string, std::string> hostNames;
+  while (const dirent* entry = readdir(dir)) {
+    std::optional<DosName> name = parseDosName(entry->d_name, false);
+    if (!name || !dosNameMatches(*wanted, *name)) continue;
+    std::string dosName = dosNameText(*name);
+    auto [at, fresh] = hostNames.emplace(dosName, entry->d_name);
+    if (!fresh && (at->second != dosName) && (entry->d_name == dosName || at->second > entry->d_name)) {
+      at->second = entry->d_name;
+    }
+  }
+  closedir(dir);
+  for (const auto& [dosName, hostName] : hostNames) {
+    struct stat st;
+    if (stat(hostName.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    DosFileInfo info{dosName, static_cast<uint32_t>(std::min<off_t>(st.st_size, UINT32_MAX)), 0, 0};
+    dosStamp(st.st_mtime, &info.date, &info.time);
+    found->push_back(info);
+  }
+  return static_cast<int>(found->size());
+}
 
 }  // namespace qmx::pc

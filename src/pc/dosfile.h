@@ -4,6 +4,10 @@
 // (hostOpen: dosOpen) means in pc/pc.h.
 #pragma once
 
+#include <vector>
+
+#include "pc/pc.h"
+
 namespace qmx::pc {
 
 int hostOpen(const char* name);
@@ -16,6 +20,7 @@ int hostRename(const char* from, const char* to);
 int hostCommitDirectory(const char* name);
 int hostDelete(const char* name);
 int hostExtendedError();
+int hostFindFiles(const char* pattern, std::vector<DosFileInfo>* found);
 
 // Closes every open file, empties the handle table and forgets the last
 // error.

@@ -94,6 +94,7 @@ std::optional<uint16_t> namedKey(std::string_view name) {
 
 HeadlessBackend::HeadlessBackend(const HeadlessOptions& options)
     : monochrome_(options.monochrome),
+      commandInterpreter_(options.commandInterpreter),
       bios_(options.monochrome ? kMonoMode : kColourMode),
       clock_(options.clockSeconds),
       environment_(options.environment),

@@ -38,6 +38,10 @@ struct HeadlessOptions {
   long clockSeconds = 0;
   // The host may end the program without warning, as a browser tab does.
   bool endsWithoutWarning = false;
+  // A host with a command interpreter of its own, whose runs are only
+  // recorded (programsRun); without one, the built-in interpreter runs, as
+  // in the window and the browser page.
+  bool commandInterpreter = true;
 };
 
 // A tone the program sounded on the speaker.
@@ -128,6 +132,7 @@ class HeadlessBackend : public Backend {
   [[noreturn]] void exit(int status) override;
   int injectedFault(FileOp op) override;
   bool endsWithoutWarning() const override { return endsWithoutWarning_; }
+  bool hasCommandInterpreter() const override { return commandInterpreter_; }
 
  private:
   // A script entry: a key as the keyboard BIOS gives it, or an interrupt.
@@ -144,6 +149,7 @@ class HeadlessBackend : public Backend {
   [[noreturn]] void hangUp();
 
   bool monochrome_;
+  bool commandInterpreter_;
   VideoBiosState bios_;
   int border_ = 0;
   std::deque<Stroke> script_;

@@ -10,6 +10,8 @@
 #include <utility>
 
 #include "pc/dosfile.h"
+#include "pc/shell/shell.h"
+#include "pc/teletype.h"
 
 namespace qmx::pc {
 
@@ -31,6 +33,12 @@ Backend& machine() {
   if (!installed) throw std::logic_error("no machine backend installed");
   if (layered) return *layered;
   return *installed;
+}
+
+// Whether the host, not the layer over it, has a command interpreter.
+bool hostHasInterpreter() {
+  machine();  // there is a host
+  return installed->hasCommandInterpreter();
 }
 
 // What a mode set leaves in video memory: blanks in light grey on black.
@@ -156,21 +164,42 @@ int dosCommitDirectory(const char* name) {
 }
 int dosDelete(const char* name) { return layered ? layered->fileDelete(name) : hostDelete(name); }
 int dosExtendedError() { return layered ? layered->fileExtendedError() : hostExtendedError(); }
+int dosFindFiles(const char* pattern, std::vector<DosFileInfo>* found) {
+  return layered ? layered->fileFindFiles(pattern, found) : hostFindFiles(pattern, found);
+}
+
+int Layer::fileFindFiles(const char* pattern, std::vector<DosFileInfo>* found) {
+  return hostFindFiles(pattern, found);
+}
 
 const char* dosGetEnv(const char* name) {
   if (!name) return nullptr;
+  const bool comspec = std::string_view(name) == "COMSPEC";
+  if (comspec && !hostHasInterpreter()) return kBuiltInShell;
   const char* value = machine().getEnv(name);
-  if (value || std::string_view(name) != "COMSPEC") return value;
+  if (value || !comspec) return value;
   // A POSIX host names its command interpreter SHELL, when it names one.
   value = machine().getEnv("SHELL");
   return value ? value : "/bin/sh";
 }
-int dosExec(const char* program) { return program ? machine().runProgram(program) : -1; }
 
 void setTurnCounter(TurnCounter counter) { turnCounter = counter; }
 int currentGameTurn() { return turnCounter ? turnCounter() : 0; }
 
-void writeStdout(const std::string& text) { machine().writeStdout(text); }
+int dosExec(const char* program) {
+  if (!program) return -1;
+  if (hostHasInterpreter()) return machine().runProgram(program);
+  // Without a host to hand the screen to, only the built-in interpreter runs.
+  return std::string_view(program) == kBuiltInShell ? runBuiltInShell() : -1;
+}
+
+void writeStdout(const std::string& text) {
+  if (hostHasInterpreter()) {
+    machine().writeStdout(text);
+  } else {
+    teletypeWrite(text);
+  }
+}
 void writeStderr(const std::string& text) { machine().writeStderr(text); }
 
 void exitProgram(int status) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace qmx::pc {
 
@@ -120,14 +121,31 @@ constexpr int kDosAccessDenied = 5;
 constexpr int kDosInvalidHandle = 6;
 constexpr int kDosFirstDeviceError = 19;
 
+// A file as the DOS directory search (INT 21h 4Eh, 4Fh) reports it.
+struct DosFileInfo {
+  std::string name;  // "NAME.EXT" in upper case
+  uint32_t size;
+  uint16_t date;     // (year - 1980) << 9 | month << 5 | day
+  uint16_t time;     // hours << 11 | minutes << 5 | seconds / 2
+};
+// The files of the current directory that match `pattern` (a DOS name with
+// the wildcards ? and *, after an optional "C:"), sorted by name. A host
+// file whose name is no DOS name is not seen, nor a directory. The number
+// of files found, or -1 when the pattern is no name of this directory.
+int dosFindFiles(const char* pattern, std::vector<DosFileInfo>* found);
+
 // ---------------------------------------------------------------- programs
 // An environment variable, or null. COMSPEC falls back to the host's SHELL,
-// then to /bin/sh.
+// then to /bin/sh; on a host with no command interpreter of its own it is
+// the built-in one, kBuiltInShell.
 const char* dosGetEnv(const char* name);
 // Runs a child program with argument 0 = its own path and waits for it. The
 // terminal is handed to the child and taken back. Returns the child's exit
-// code, or -1 when it cannot be started.
+// code, or -1 when it cannot be started. On a host with no command
+// interpreter, the built-in one runs inside the program, on the video page,
+// and no other program can be started.
 int dosExec(const char* program);
+constexpr const char* kBuiltInShell = "C:\\COMMAND.COM";
 
 // ---------------------------------------------------------------- hang-up
 // The program is about to be ended from outside: a hang-up (SIGHUP), a
@@ -154,6 +172,8 @@ void setTurnCounter(TurnCounter counter);
 int currentGameTurn();  // 0 while no counter is set
 
 // ---------------------------------------------------------------- streams, exit
+// On a host with no command interpreter, the standard output is the screen:
+// it goes onto the video page at the cursor, as DOS writes it.
 void writeStdout(const std::string& text);
 void writeStderr(const std::string& text);
 // Ends the program with this status. The headless backend turns this into a
@@ -213,6 +233,14 @@ class Backend {
 
   // See hostEndsWithoutWarning().
   virtual bool endsWithoutWarning() const { return false; }
+
+  // Whether the host has a command interpreter to hand the screen to (a
+  // terminal has one); without one, the built-in interpreter runs instead.
+  virtual bool hasCommandInterpreter() const { return true; }
+
+  // The DOS file layer changed the disk: a file written and closed, renamed
+  // or deleted. A host that keeps files in memory stores them now.
+  virtual void diskChanged() {}
 };
 
 // Installs a backend (taking ownership) and resets the video page, the BIOS
@@ -242,6 +270,8 @@ class Layer : public Backend {
   virtual int fileCommitDirectory(const char* name) = 0;
   virtual int fileDelete(const char* name) = 0;
   virtual int fileExtendedError() = 0;
+  // Passes to the host's directory search unless a layer answers it.
+  virtual int fileFindFiles(const char* pattern, std::vector<DosFileInfo>* found);
 
   // A backend raised Ctrl-C (false) or Ctrl-Break (true), perhaps inside a
   // signal handler, where only a flag may be set: true when the layer takes

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -266,6 +267,60 @@ TEST_F(DosFiles, TheHandleTableIsBoundedAndResetByANewMachine) {
   EXPECT_LT(capacity, 100);
   installHeadless();
   EXPECT_EQ(openAll(), capacity);
+}
+
+TEST_F(DosFiles, DirectorySearchSeesDosNamesOnceEach) {
+  hostWrite("war.qmx", "12");
+  hostWrite("WAR.QMX", "1234");  // the name a DOS name opens first
+  hostWrite("Peace.qmx", "1");
+  hostWrite("peace.QMX", "12345");  // neither is WAR.QMX's exact spelling: the first in byte order
+  hostWrite("long name.qmx", "1");
+  hostWrite("notes.txt.bak", "1");
+  fs::create_directory(dir_ / "SAVES.QMX");
+  std::vector<DosFileInfo> found;
+  EXPECT_EQ(dosFindFiles("*.QMX", &found), 2);
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[0].name, "PEACE.QMX");
+  EXPECT_EQ(found[0].size, 1u);
+  EXPECT_EQ(found[1].name, "WAR.QMX");
+  EXPECT_EQ(found[1].size, 4u);
+  EXPECT_EQ(dosFindFiles("c:w?r.*", &found), 1);
+  EXPECT_EQ(dosFindFiles("NONE.*", &found), 0);
+  EXPECT_TRUE(found.empty());
+  for (const char* notAPattern : {"SAVES\\*.*", "..", "A B.QMX", ""}) {
+    EXPECT_EQ(dosFindFiles(notAPattern, &found), -1) << notAPattern;
+  }
+  EXPECT_TRUE(criticalErrors.empty());
+  EXPECT_EQ(dosFindFiles("A:*.*", &found), -1);
+  EXPECT_EQ(criticalErrors, (std::vector<CriticalError>{{kDosDriveNotReady, 0}}));
+}
+
+// Counts what the file layer tells the backend about the disk.
+class DiskWatcher : public HeadlessBackend {
+ public:
+  void diskChanged() override { ++changes; }
+  int changes = 0;
+};
+
+TEST_F(DosFiles, TheBackendHearsOfEveryChangeToTheDisk) {
+  auto* watcher = static_cast<DiskWatcher*>(installBackend(std::make_unique<DiskWatcher>()));
+  int handle = dosCreate("A.TMP");
+  ASSERT_GE(handle, 0);
+  EXPECT_EQ(dosWrite(handle, "abc", 3), 3);
+  EXPECT_EQ(watcher->changes, 0);  // told once the file is whole
+  EXPECT_EQ(dosClose(handle), 0);
+  EXPECT_EQ(watcher->changes, 1);
+  EXPECT_EQ(dosRename("A.TMP", "A.QMX"), 0);
+  EXPECT_EQ(watcher->changes, 2);
+  handle = dosOpen("A.QMX");
+  ASSERT_GE(handle, 0);
+  EXPECT_EQ(dosClose(handle), 0);
+  EXPECT_EQ(watcher->changes, 2);  // reading changes nothing
+  EXPECT_EQ(dosDelete("A.QMX"), 0);
+  EXPECT_EQ(watcher->changes, 3);
+  EXPECT_EQ(dosDelete("A.QMX"), -1);
+  EXPECT_EQ(dosRename("A.QMX", "B.QMX"), -1);
+  EXPECT_EQ(watcher->changes, 3);
 }
 
 }  // namespace

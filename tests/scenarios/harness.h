@@ -88,6 +88,7 @@ struct Scenario {
   bool monochrome = false;             // a monochrome adapter instead of a colour one
   std::map<std::string, std::string> environment = {{"COMSPEC", "/bin/sh"}};
   bool endsWithoutWarning = false;  // a host that may close at any moment
+  bool commandInterpreter = true;  // false: a host without one, as the window and the browser
   // Runs on the installed machine just before the program starts.
   std::function<void(ScenarioMachine&)> before = {};
   // Asked for more keys whenever the script runs out; "" lets it stop.
@@ -141,6 +142,7 @@ inline Outcome play(const Scenario& scenario) {
   options.monochrome = scenario.monochrome;
   options.environment = scenario.environment;
   options.endsWithoutWarning = scenario.endsWithoutWarning;
+  options.commandInterpreter = scenario.commandInterpreter;
   Outcome run;
   run.machine = static_cast<ScenarioMachine*>(pc::installBackend(std::make_unique<ScenarioMachine>(options)));
   run.machine->onWait = scenario.onWait;
