@@ -12,6 +12,9 @@
   minimum for the cells the step changed, the start-up time to the title box,
   the CPU used while the game waits for a key and while the fanfare plays.
 - Peak resident memory of a whole game, headless and in the terminal.
+- The speaker: samples its synthesiser makes per second, and the time from a
+  tone's start in the program to its first sample taken by the audio device
+  (SDL's dummy driver; the terminal runs above play into it too).
 
 Usage: measure.py BUILD-DIR
 """
@@ -42,11 +45,15 @@ def key_bytes(name):
 
 
 def clock_ticks(pid):
-    """CPU time of a process, in seconds: to the nanosecond from the
-    scheduler where it tells, else user and system time in clock ticks."""
+    """CPU time of a process, all its threads (the audio device's among
+    them), in seconds: to the nanosecond from the scheduler where it tells,
+    else user and system time in clock ticks."""
     try:
-        with open("/proc/%d/schedstat" % pid) as schedstat:
-            return int(schedstat.read().split()[0]) / 1e9
+        total = 0
+        for task in os.listdir("/proc/%d/task" % pid):
+            with open("/proc/%d/task/%s/schedstat" % (pid, task)) as schedstat:
+                total += int(schedstat.read().split()[0])
+        return total / 1e9
     except OSError:
         pass
     with open("/proc/%d/stat" % pid) as stat:
@@ -68,7 +75,11 @@ class Game:
     def __init__(self, program, directory, saved):
         master, slave = pty.openpty()
         fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
-        env = dict(os.environ, TERM="xterm-256color", LC_ALL="C.UTF-8", LANG="C.UTF-8")
+        # The speaker plays into SDL's dummy device: its whole path is
+        # measured, and nothing is heard.
+        env = dict(os.environ, TERM="xterm-256color", LC_ALL="C.UTF-8", LANG="C.UTF-8", SDL_AUDIODRIVER="dummy")
+        for remote in ("SSH_CONNECTION", "SSH_CLIENT", "SSH_TTY"):
+            env.pop(remote, None)
         env.pop("NO_COLOR", None)
         self.started = time.monotonic()
 
@@ -137,6 +148,22 @@ def raster_speed(build):
     out = subprocess.run([os.path.join(build, "bench", "raster_bench"), "--benchmark_format=json"],
                          check=True, capture_output=True, text=True).stdout
     return {re.search(r"mono:(\d)", r["name"]).group(1): r["pictures/s"] for r in json.loads(out)["benchmarks"]}
+
+
+def synth_speed(build):
+    """Samples per second of the speaker's synthesiser, by tune."""
+    out = subprocess.run([os.path.join(build, "bench", "synth_bench"), "--benchmark_format=json"],
+                         check=True, capture_output=True, text=True).stdout
+    return {r["name"]: r["samples/s"] for r in json.loads(out)["benchmarks"]}
+
+
+def speaker_latency(build):
+    """Milliseconds from a tone's start in the program to its first sample
+    taken by SDL's (dummy) audio device: median, ninth decile, largest."""
+    env = dict(os.environ, SDL_AUDIODRIVER="dummy")
+    out = subprocess.run([os.path.join(build, "bench", "speaker_latency")], env=env, check=True,
+                         capture_output=True, text=True).stdout
+    return [float(word) for word in out.split()]
 
 
 def instructions(sim, fog, seed, turns=None):
@@ -216,6 +243,14 @@ def main():
     for mono, look in (("0", "colour"), ("1", "monochrome")):
         # A window at 70 frames a second needs far fewer.
         rows.append(("rasteriser, %s: whole 720 x 400 pictures per second" % look, "%.0f" % pictures[mono], ">= 700"))
+    for name, tune in (("fanfare", "end-of-game tune"), ("beep", "hand-over beep")):
+        speed = synth_speed(build)[name]
+        # The stream needs 48000 a second.
+        rows.append(("synthesiser, %s: samples per second" % tune,
+                     "%.1f M (%.0f x the stream)" % (speed / 1e6, speed / 48000), ">= 100 x"))
+    median, decile, worst = speaker_latency(build)
+    rows.append(("speaker: tone start to the audio device, median / 9 in 10 / worst",
+                 "%.1f / %.1f / %.1f ms" % (median, decile, worst), "< 30 ms"))
     games = os.path.join(build, "bench", "qmx-bench-games")
     rows.append(("peak resident memory, whole headless game 6 x 32", "%.1f MiB" % peak_rss_of_game(games), "< 8 MiB"))
     terminal(os.path.join(build, "quelmordanix"), games, rows)

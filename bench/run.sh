@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Builds Quelmordanix for speed (build/bench, Release) and prints the table of
 # its measured costs: self-play speed and instructions per game turn, whole
-# pictures the rasteriser draws per second, bytes sent to a terminal per key
-# step, CPU while waiting and during the fanfare, peak memory and start-up
-# time. Needs valgrind for the instruction counts.
+# pictures the rasteriser draws per second, samples the speaker's synthesiser
+# makes per second and the time from a tone to the audio device, bytes sent
+# to a terminal per key step, CPU while waiting and during the fanfare, peak
+# memory and start-up time. Needs valgrind for the instruction counts.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=build/bench
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$dir" -j "$(nproc)" --target selfplay_bench raster_bench qmx-sim quelmordanix qmx-bench-games >/dev/null
+cmake --build "$dir" -j "$(nproc)" --target selfplay_bench raster_bench synth_bench speaker_latency qmx-sim quelmordanix qmx-bench-games >/dev/null
 python3 bench/measure.py "$dir"

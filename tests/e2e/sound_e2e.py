@@ -25,8 +25,8 @@ here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, here)
 sys.path.insert(0, os.path.join(here, ".."))
 import audio_analysis  # noqa: E402
-from tmux_e2e import CLOCK, SETUP, GamePane, expect_screen, faketime_library, headless_run  # noqa: E402
-from tmuxpane import Stuck, check, report  # noqa: E402
+from tmux_e2e import CLOCK, SETUP, GamePane, expect_screen, faketime_library, headless_run, run  # noqa: E402
+from tmuxpane import check  # noqa: E402
 
 RAW = "speaker.raw"
 
@@ -120,27 +120,5 @@ def test_choice(game):
         pane.close()
 
 
-def main():
-    if len(sys.argv) < 3 or sys.argv[1] not in ("tones", "choice") \
-            or len(sys.argv) != (4 if sys.argv[1] == "tones" else 3):
-        print(__doc__)
-        return 2
-    if not shutil.which("tmux"):
-        print("tmux is not installed: skipped")
-        return 77
-    game = os.path.abspath(sys.argv[2])
-    try:
-        if sys.argv[1] == "tones":
-            if not faketime_library():
-                print("libfaketime is not installed: skipped")
-                return 77
-            test_tones(game, os.path.abspath(sys.argv[3]))
-        else:
-            test_choice(game)
-    except Stuck:
-        pass
-    return report()
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run(__doc__, {"tones": (test_tones, True), "choice": (test_choice, False)}, sys.argv))

@@ -379,29 +379,28 @@ def test_hangup(game, tool):
         shutil.rmtree(headless_dir, ignore_errors=True)
 
 
-def main():
-    tools = {"play": 1, "exits": 0, "hangup": 1}
-    if len(sys.argv) < 3 or sys.argv[1] not in tools or len(sys.argv) != 3 + tools[sys.argv[1]]:
-        print(__doc__)
+def run(doc, tests, argv):
+    """Runs the test that argv names: tests maps its name to (function, needs
+    libfaketime); the function takes the paths of the programs that follow
+    the name, as many as it has parameters. Answers the exit status."""
+    name = argv[1] if len(argv) > 1 else None
+    if name not in tests or len(argv) - 2 != tests[name][0].__code__.co_argcount:
+        print(doc)
         return 2
+    test, fixed_clock = tests[name]
     if not shutil.which("tmux"):
         print("tmux is not installed: skipped")
         return 77
-    game = os.path.abspath(sys.argv[2])
+    if fixed_clock and not faketime_library():
+        print("libfaketime is not installed: skipped")
+        return 77
     try:
-        if sys.argv[1] == "exits":
-            test_exits(game)
-        elif not faketime_library():
-            print("libfaketime is not installed: skipped")
-            return 77
-        elif sys.argv[1] == "play":
-            test_play(game, os.path.abspath(sys.argv[3]))
-        else:
-            test_hangup(game, os.path.abspath(sys.argv[3]))
+        test(*[os.path.abspath(path) for path in argv[2:]])
     except Stuck:
         pass
     return report()
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run(__doc__, {"play": (test_play, True), "exits": (test_exits, False), "hangup": (test_hangup, True)},
+                 sys.argv))
