@@ -116,4 +116,10 @@ void restoreSignalsForChild() {
   for (int i = 0; i < kCaughtCount; ++i) sigaction(kCaught[i], &found[i], nullptr);
 }
 
+void endBySignal(int signal) {
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+  _exit(128 + signal);
+}
+
 }  // namespace qmx::pc

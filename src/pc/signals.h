@@ -28,4 +28,8 @@ void ignoreBreakSignals(bool ignore);
 // were there before the backend came.
 void restoreSignalsForChild();
 
+// Ends the process by the signal that asked it to end, as it would have
+// ended without the game, once the backend has given the host back.
+[[noreturn]] void endBySignal(int signal);
+
 }  // namespace qmx::pc

@@ -18,7 +18,8 @@ the window shows comes back through the program's own Print Screen.
            (Alt-Enter), --mono and --mute, and every way out: the close
            button asks the quit question (No keeps the game, Yes ends it)
            and does nothing in the critical-error box; SIGTERM and SIGHUP
-           end the program as they end the terminal edition.
+           save the game and end the program as they end the terminal
+           edition.
 
 Usage: window_e2e.py play QUELMORDANIX QMX-SCRIPT
        window_e2e.py window QUELMORDANIX QMX-SCRIPT
@@ -207,8 +208,9 @@ class GameWindow:
         except subprocess.TimeoutExpired:
             self.process.kill()
             check(False, what + ": the program did not end")
+        self.errors = self.process.stderr.read().decode()
         check(self.process.returncode == status, "%s: exit status %s, not %s" % (what, self.process.returncode, status),
-              self.process.stderr.read().decode())
+              self.errors)
 
     def heard(self):
         """The tones in the sound the program played; none without a sound device."""
@@ -417,13 +419,19 @@ def test_window(server, game, tool):
     finally:
         window.close()
 
-    for signal_number, status in ((signal.SIGTERM, -signal.SIGTERM), (signal.SIGHUP, -signal.SIGHUP)):
-        window = GameWindow(server, game)
+    # Ended from outside during a game: the game is saved, the window
+    # closes, and the program ends by the signal, saying where the game is.
+    for signal_number in (signal.SIGTERM, signal.SIGHUP):
+        name = signal_number.name
+        window = GameWindow(server, game, fixed_clock=True)
         try:
-            window.keys("{Enter}")
+            window.keys(TO_MENU)
+            expect_picture(window, expected[1], name + ": the menu bar")
             window.process.send_signal(signal_number)
-            window.finish(status, signal_number.name)
-            check(not server.xdotool("search", "--name", "^Quelmordanix$"), signal_number.name + ": the window is gone")
+            window.finish(-signal_number, name)
+            check(not server.xdotool("search", "--name", "^Quelmordanix$"), name + ": the window is gone")
+            check(os.path.exists(os.path.join(window.dir, "HANGUP.QMX")), name + ": the game is saved")
+            check("HANGUP.QMX" in window.errors, name + ": the program says where the game is", window.errors)
         finally:
             window.close()
 

@@ -117,9 +117,7 @@ void TerminalBackend::endBySignal(int signal) {
   writeStderr(runHangupHandler());
   releaseTerminal();
   streams_.flush();
-  std::signal(signal, SIG_DFL);
-  std::raise(signal);
-  _exit(128 + signal);
+  pc::endBySignal(signal);
 }
 
 // COMSPEC falls back to the host's SHELL in dosGetEnv, for every backend.

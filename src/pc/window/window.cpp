@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <memory>
 
@@ -121,14 +120,13 @@ void WindowBackend::exit(int status) {
 }
 
 void WindowBackend::endBySignal(int signal) {
+  // The game saves itself while the window is still there; what it says
+  // waits with the other held texts until the window has closed.
   ending_ = true;
-  std::string said = runHangupHandler();
+  writeStderr(runHangupHandler());
   closeWindow();
   streams_.flush();
-  if (!said.empty()) writeAll(STDERR_FILENO, said + "\n");
-  std::signal(signal, SIG_DFL);
-  std::raise(signal);
-  _exit(128 + signal);
+  pc::endBySignal(signal);
 }
 
 WindowBackend* installWindow(const HostOptions& options) {
