@@ -285,6 +285,12 @@ def expect_tones(window, wanted, what):
           + "\nwanted:\n" + audio_analysis.describe(wanted))
 
 
+# The window's OS shell is the built-in command interpreter, which waits
+# for EXIT; the terminal's (and the headless machine's) comes back by itself.
+def window_keys(keys, extra):
+    return keys + "exit{Enter}" if extra == "shell" else keys
+
+
 def test_play(server, game, tool):
     steps = [keys for keys, _ in PLAY]
     headless = Headless(tool, steps)
@@ -305,7 +311,7 @@ def test_play(server, game, tool):
         check(os.path.exists(os.path.join(window.dir, "QMX00002.PNG")), "Print Screen takes the next free name")
         for number, (keys, extra) in enumerate(PLAY, start=1):
             what = "step %d %r" % (number, keys)
-            window.keys(keys)
+            window.keys(window_keys(keys, extra))
             if number < len(expected):
                 expect_picture(window, expected[number], what)
             if extra == "resize":
@@ -324,7 +330,7 @@ def test_play(server, game, tool):
     burst = GameWindow(server, game, fixed_clock=True)
     try:
         expect_picture(burst, expected[0], "burst: the title")
-        burst.keys("".join(steps[:-1]))
+        burst.keys("".join(window_keys(keys, extra) for keys, extra in PLAY[:-1]))
         expect_picture(burst, expected[len(PLAY) - 1], "burst: the keys typed in one go")
         burst.keys(steps[-1])
         burst.finish(0, "burst: Alt-X at the end of the game")

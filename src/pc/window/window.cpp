@@ -102,12 +102,9 @@ void WindowBackend::cursorShape(int* startLine, int* endLine) const {
 
 const char* WindowBackend::getEnv(const char* name) { return std::getenv(name); }
 
-// A window has no terminal to lend a command interpreter: the OS shell
-// comes back at once.
-int WindowBackend::runProgram(const char*) {
-  settle();
-  return 0;
-}
+// Never asked: without a command interpreter of the host's, the OS shell is
+// the built-in one, which runs inside the program (pc/shell/shell.h).
+int WindowBackend::runProgram(const char*) { return -1; }
 
 void WindowBackend::writeStdout(const std::string& text) { streams_.write(STDOUT_FILENO, text, window_ != nullptr); }
 

@@ -20,9 +20,11 @@
 //   hang-up handler has had its say.
 // - The speaker sounds through SDL's audio unless --mute is given; with no
 //   audio device the game is silent, which is no error.
-// - Texts for the standard streams are held back while the window is open
-//   and written once it has closed, so that a fatal "ERROR: ..." is written
-//   after the window has gone.
+// - The OS shell is the built-in command interpreter, on the video page;
+//   the program's standard output goes onto the page as DOS puts it there.
+//   Texts for the standard error stream are held back while the window is
+//   open and written once it has closed, so that a fatal "ERROR: ..." is
+//   written after the window has gone.
 #pragma once
 
 #include <SDL.h>
@@ -74,6 +76,8 @@ class WindowBackend : public Backend {
 
   const char* getEnv(const char* name) override;
   int runProgram(const char* program) override;
+  // A window has no terminal to lend a command interpreter.
+  bool hasCommandInterpreter() const override { return false; }
 
   void writeStdout(const std::string& text) override;
   void writeStderr(const std::string& text) override;
