@@ -8,6 +8,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=build/bench
-cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_REQUIRE_FIND_PACKAGE_benchmark=ON >/dev/null
 cmake --build "$dir" -j "$(nproc)" --target selfplay_bench raster_bench synth_bench speaker_latency qmx-sim quelmordanix qmx-bench-games >/dev/null
 python3 bench/measure.py "$dir"
