@@ -107,8 +107,11 @@ TEST(Speaker, ABurstOfTonesIsPlayedBackToBackAfterTheLead) {
     host.tone(hz, 1);
     reference.tone(hz, 1, &expected);
   }
-  EXPECT_EQ(host.settle(), 1201);
+  // The first note starts the stream at once; the rest follow in one piece
+  // when the program settles.
   EXPECT_EQ(host.output->blocks, 1);
+  EXPECT_EQ(host.settle(), 1201);
+  EXPECT_EQ(host.output->blocks, 2);
   EXPECT_EQ(heard(*host.output, 0, kLead), std::vector<int16_t>(kLead, 0));
   EXPECT_EQ(heard(*host.output, kLead, expected.size()), expected);
   EXPECT_EQ(host.output->heard.size(), kLead + expected.size());
@@ -144,6 +147,28 @@ TEST(Speaker, TonesCloseTogetherKeepTheirDistanceAndTheLatencyStays) {
     EXPECT_EQ(heard(*host.output, kLead, expected.size()), expected);
     EXPECT_EQ(host.output->heard.size(), kLead + expected.size());
   }
+}
+
+TEST(Speaker, TonesAreHeardOnTimeWhileTheProgramWorksOnWithoutSettling) {
+  // The program sounds a tone and computes for a while before it next lets
+  // the host settle: the tone that starts the stream goes at once, and so
+  // does one that finds the stream close to running dry. Tones in a burst,
+  // with the stream well ahead, wait for the settle.
+  Host host;
+  host.tone(1000, 50);
+  EXPECT_EQ(host.output->blocks, 1);
+  host.pass(milliseconds(52));
+  host.tone(100, 50);
+  EXPECT_EQ(host.output->blocks, 2);
+  host.tone(1000, 50);
+  EXPECT_EQ(host.output->blocks, 2);
+  host.settle();
+  EXPECT_EQ(host.output->blocks, 3);
+  std::vector<int16_t> expected(kLead, 0);
+  for (const std::vector<int16_t>& part : {wave({{1000, 50}}), std::vector<int16_t>(2 * kPerMs, 0), wave({{100, 50}, {1000, 50}})}) {
+    expected.insert(expected.end(), part.begin(), part.end());
+  }
+  EXPECT_EQ(heard(*host.output, 0, expected.size()), expected);
 }
 
 TEST(Speaker, ADelayBecomesSilenceOfItsLength) {

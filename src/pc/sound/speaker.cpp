@@ -7,15 +7,18 @@
 namespace qmx::pc {
 
 Speaker::Speaker(std::unique_ptr<SoundOutput> output, int leadMs)
-    : output_(std::move(output)), lead_(std::chrono::milliseconds(leadMs)) {}
+    : output_(std::move(output)),
+      lead_(std::chrono::milliseconds(leadMs)),
+      leadSamples_(static_cast<int64_t>(leadMs) * kSampleRate / 1000) {}
 
 void Speaker::tone(int hz, int ms, Clock::time_point now) {
   if (ms <= 0) return;
   Clock::time_point start = std::max(now, programEnd_);
   if (output_) {
+    const int64_t queued = output_->queuedSamples();
     // A stream that has run dry stands for nothing any more: it starts
     // again, its end now standing for the program time a lead ago.
-    if (made_.empty() && output_->queuedSamples() == 0) streamEnd_ = now - lead_;
+    if (made_.empty() && queued == 0) streamEnd_ = now - lead_;
     // The stream is on a grid of whole milliseconds; a tone that follows
     // the previous one without a pause gets no silence and keeps its phase.
     auto gap = std::chrono::round<std::chrono::milliseconds>(start - streamEnd_);
@@ -23,6 +26,10 @@ void Speaker::tone(int hz, int ms, Clock::time_point now) {
     wave_.tone(hz, ms, &made_);
     start = streamEnd_ + gap;
     streamEnd_ = start + std::chrono::milliseconds(ms);
+    // Inside a burst the samples wait for settle() and go in one piece;
+    // but a tone that starts the stream, or finds it close to running dry,
+    // goes at once, in case the program works on before it settles.
+    if (queued < leadSamples_) handOver();
   }
   programEnd_ = start + std::chrono::milliseconds(ms);
 }
@@ -32,11 +39,14 @@ void Speaker::delay(int ms, Clock::time_point now) {
 }
 
 int Speaker::settle(Clock::time_point now) {
-  if (!made_.empty()) {
-    output_->play(made_.data(), made_.size());
-    made_.clear();
-  }
+  handOver();
   return millisecondsUntil(now, programEnd_);
+}
+
+void Speaker::handOver() {
+  if (made_.empty()) return;
+  output_->play(made_.data(), made_.size());
+  made_.clear();
 }
 
 }  // namespace qmx::pc

@@ -18,7 +18,9 @@
 // tone starts afresh after a short lead of silence: the time the host needs
 // to hand over the next samples of a burst before the stream would run dry.
 // From a tone's start in the program to its first sample leaving the
-// output: the lead, plus what the output itself buffers.
+// output: the lead, plus what the output itself buffers. The samples of a
+// burst go to the output in one piece when the host settles; a tone that
+// starts the stream, or finds the output close to running dry, goes at once.
 //
 // How a backend uses it:
 //
@@ -80,8 +82,8 @@ class Speaker {
   // The program waits ms milliseconds.
   void delay(int ms, Clock::time_point now);
 
-  // The program is about to let time pass: the samples made since the last
-  // call go to the output, and the answer is how many milliseconds the
+  // The program is about to let time pass: the samples not yet given to
+  // the output go to it, and the answer is how many milliseconds the
   // program must still wait for its tones and delays to end (rounded up;
   // 0 once they have). A host calls it before every wait and before
   // anything the player can notice, and sleeps the answer, then calls again
@@ -89,8 +91,12 @@ class Speaker {
   int settle(Clock::time_point now);
 
  private:
+  // Gives the output the samples made so far.
+  void handOver();
+
   std::unique_ptr<SoundOutput> output_;
   Clock::duration lead_;
+  int64_t leadSamples_;
   SpeakerWave wave_;
   std::vector<int16_t> made_;     // samples not yet given to the output
   Clock::time_point programEnd_;  // when the program's tones and delays so far end
