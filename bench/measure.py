@@ -12,6 +12,8 @@
   minimum for the cells the step changed, the start-up time to the title box,
   the CPU used while the game waits for a key and while the fanfare plays.
 - Peak resident memory of a whole game, headless and in the terminal.
+- The window (window_bench.py): CPU while it waits at the menu and while the
+  cursor blinks, the time from a key to the changed picture.
 - The speaker: samples its synthesiser makes per second, and the time from a
   tone's start in the program to its first sample taken by the audio device
   (SDL's dummy driver; the terminal runs above play into it too).
@@ -32,6 +34,8 @@ import sys
 import tempfile
 import termios
 import time
+
+import window_bench
 
 QUIET = 0.4   # seconds without output that end a step
 WAIT = 5.0    # the wait at the menu
@@ -254,6 +258,7 @@ def main():
     games = os.path.join(build, "bench", "qmx-bench-games")
     rows.append(("peak resident memory, whole headless game 6 x 32", "%.1f MiB" % peak_rss_of_game(games), "< 8 MiB"))
     terminal(os.path.join(build, "quelmordanix"), games, rows)
+    window_bench.window(os.path.join(build, "quelmordanix"), clock_ticks, rows)
 
     commit = subprocess.run(["git", "-C", os.path.dirname(os.path.abspath(__file__)), "rev-parse", "--short", "HEAD"],
                             capture_output=True, text=True).stdout.strip()

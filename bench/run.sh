@@ -4,10 +4,15 @@
 # pictures the rasteriser draws per second, samples the speaker's synthesiser
 # makes per second and the time from a tone to the audio device, bytes sent
 # to a terminal per key step, CPU while waiting and during the fanfare, peak
-# memory and start-up time. Needs valgrind for the instruction counts.
+# memory and start-up time; in the window (under Xvfb), CPU while waiting and
+# the time from a key to the changed picture. Needs valgrind for the
+# instruction counts, and the window's test tools (Debian's python3 with
+# python3-xlib and PIL, Xvfb, openbox, xdotool) for the window.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=build/bench
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_REQUIRE_FIND_PACKAGE_benchmark=ON >/dev/null
 cmake --build "$dir" -j "$(nproc)" --target selfplay_bench raster_bench synth_bench speaker_latency qmx-sim quelmordanix qmx-bench-games >/dev/null
-python3 bench/measure.py "$dir"
+# Debian's interpreter has the window's Python packages.
+python=$(command -v /usr/bin/python3 || command -v python3)
+"$python" bench/measure.py "$dir"

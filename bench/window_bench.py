@@ -1,0 +1,104 @@
+"""The window's figures for bench/measure.py: the game in a window on an X
+server of our own (the one of the window's end-to-end test), drawn by
+whatever renderer SDL finds there (under Xvfb, OpenGL in software).
+
+- CPU while the window waits at the menu for a key (nothing blinks there),
+  and while the cursor blinks in an input field (a picture every 114 ms);
+  muted, and with sound on through SDL's dummy audio device, whose thread
+  wakes for every block of samples it takes.
+- The time from a key to the changed picture: a key pressed through the X
+  server's XTEST extension, as xdotool presses it, until the menu bar's
+  highlight has moved in the window's own pixels.
+"""
+import os
+import statistics
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "sdlwindow"))
+
+WAIT = 5.0
+SAMPLES = 30
+
+
+def available():
+    """Whether the tools of the window's test are here; None, or why not."""
+    try:
+        import window_e2e  # noqa: F401
+        from Xlib.ext import xtest  # noqa: F401
+    except ImportError as missing:
+        return str(missing)
+    import shutil
+    for tool in ("Xvfb", "openbox", "xdotool"):
+        if not shutil.which(tool):
+            return tool + " is not installed"
+    return None
+
+
+def key_to_picture_ms(server, window):
+    """Milliseconds from Right at the menu bar to the moved highlight, SAMPLES times."""
+    from Xlib import X, XK, display
+    from Xlib.ext import xtest
+    x = display.Display(server.display)
+    target = x.create_resource_object("window", int(window.window))
+    right = x.keysym_to_keycode(XK.string_to_keysym("Right"))
+    width, height = window.size()
+
+    def menu_bar():
+        # The row of the menu's items, the last row but one of the picture's 25.
+        top, bottom = height * 23 // 25, height * 24 // 25
+        return target.get_image(0, top, width, bottom - top, X.ZPixmap, 0xFFFFFFFF).data
+
+    found = []
+    for _ in range(SAMPLES):
+        before = menu_bar()
+        start = time.perf_counter()
+        xtest.fake_input(x, X.KeyPress, right)
+        xtest.fake_input(x, X.KeyRelease, right)
+        x.sync()
+        while menu_bar() == before and time.perf_counter() - start < 2:
+            pass
+        found.append((time.perf_counter() - start) * 1000)
+        time.sleep(0.15)
+    x.close()
+    return found
+
+
+def cpu_percent(clock_ticks, pid):
+    """CPU of the process over WAIT seconds, in per cent of a core."""
+    cpu = clock_ticks(pid)
+    time.sleep(WAIT)
+    return 100 * (clock_ticks(pid) - cpu) / WAIT
+
+
+def window(program, clock_ticks, rows):
+    why = available()
+    if why:
+        rows.append(("window: not measured", why, ""))
+        return
+    from window_e2e import GameWindow, XServer
+    server = XServer()
+    try:
+        for options, sound in ((("--mute",), "muted"), ((), "sound on")):
+            game = GameWindow(server, program, *options, env={"SDL_AUDIODRIVER": "dummy"})
+            try:
+                game.keys("{Enter}{Enter}")  # the title, no fog of war: the number of systems, an input field
+                time.sleep(1.0)
+                blinking = cpu_percent(clock_ticks, game.process.pid)
+                game.keys("{Enter}" * 7)  # the other settings, the hand-over: the menu bar
+                time.sleep(1.0)
+                waiting = cpu_percent(clock_ticks, game.process.pid)
+                rows.append(("window, %s: CPU while waiting %.0f s for a key at the menu" % (sound, WAIT),
+                             "%.2f %% of a core" % waiting, "< 1 %"))
+                rows.append(("window, %s: CPU while the cursor blinks in an input field" % sound,
+                             "%.2f %% of a core" % blinking, ""))
+                if sound == "muted":
+                    times = sorted(key_to_picture_ms(server, game))
+                    rows.append(("window: key to changed picture, median / 9 in 10 / worst",
+                                 "%.1f / %.1f / %.1f ms" % (statistics.median(times), times[len(times) * 9 // 10 - 1],
+                                                            times[-1]), "< 50 ms"))
+            finally:
+                game.close()
+    finally:
+        server.close()
