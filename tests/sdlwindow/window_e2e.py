@@ -17,9 +17,10 @@ the window shows comes back through the program's own Print Screen.
            picture whole and centred in a resized window and in full screen
            (Alt-Enter), --mono and --mute, and every way out: the close
            button asks the quit question (No keeps the game, Yes ends it)
-           and does nothing in the critical-error box; SIGTERM and SIGHUP
-           save the game and end the program as they end the terminal
-           edition.
+           and does nothing in the critical-error box; Ctrl-C and
+           Ctrl-Break in the window, SIGINT and SIGQUIT from outside end the
+           program at the next turn; SIGTERM and SIGHUP save the game and
+           end the program as they end the terminal edition.
 
 Usage: window_e2e.py play QUELMORDANIX QMX-SCRIPT
        window_e2e.py window QUELMORDANIX QMX-SCRIPT
@@ -424,6 +425,22 @@ def test_window(server, game, tool):
         window.finish(0, "the close button, then Yes")
     finally:
         window.close()
+
+    # Ctrl-C and Ctrl-Break, pressed in the window or sent from the terminal
+    # that started it, end the program when the next player's turn starts.
+    for what, press in (("Ctrl-C", lambda w: server.xdotool("key", "ctrl+c")),
+                        ("Ctrl-Break", lambda w: server.xdotool("key", "ctrl+Pause")),
+                        ("SIGINT", lambda w: w.process.send_signal(signal.SIGINT)),
+                        ("SIGQUIT", lambda w: w.process.send_signal(signal.SIGQUIT))):
+        window = GameWindow(server, game, "--mute", fixed_clock=True)
+        try:
+            window.keys(TO_MENU)
+            expect_picture(window, expected[1], what + ": the menu bar")
+            press(window)
+            window.keys("t")
+            window.finish(0, what + ", then the end of the turn")
+        finally:
+            window.close()
 
     # Ended from outside during a game: the game is saved, the window
     # closes, and the program ends by the signal, saying where the game is.
