@@ -19,12 +19,14 @@ struct Event {
   SDL_Keycode layoutKey;
   uint16_t mods;
   const char* text;
+  bool up;
 };
 
 Event down(SDL_Scancode scancode, SDL_Keycode layoutKey, uint16_t mods = KMOD_NONE) {
-  return {scancode, layoutKey, mods, nullptr};
+  return {scancode, layoutKey, mods, nullptr, false};
 }
-Event text(const char* utf8) { return {SDL_SCANCODE_UNKNOWN, 0, 0, utf8}; }
+Event up(SDL_Scancode scancode) { return {scancode, 0, 0, nullptr, true}; }
+Event text(const char* utf8) { return {SDL_SCANCODE_UNKNOWN, 0, 0, utf8, false}; }
 
 std::vector<KeyAction> play(const std::vector<Event>& events) {
   KeyboardInput keyboard;
@@ -32,6 +34,8 @@ std::vector<KeyAction> play(const std::vector<Event>& events) {
   for (const Event& e : events) {
     if (e.text) {
       keyboard.text(e.text, &actions);
+    } else if (e.up) {
+      keyboard.keyUp(e.scancode, &actions);
     } else {
       keyboard.keyDown(e.scancode, e.layoutKey, e.mods, &actions);
     }
@@ -100,6 +104,32 @@ TEST(WindowKeys, KeysTakenByTheirPlaceDropTheirText) {
       {"only the text right after the key is dropped",
        {down(SDL_SCANCODE_KP_1, SDLK_KP_1, KMOD_NUM), text("1"), down(SDL_SCANCODE_1, SDLK_1), text("1")},
        {key(0x4F31), key(0x0231)}},
+  });
+}
+
+TEST(WindowKeys, AltAndTheKeypadTypeACode) {
+  const uint16_t alt = KMOD_LALT | KMOD_NUM;
+  check({
+      {"Alt, 1 3 0: code 130 when Alt goes up",
+       {down(SDL_SCANCODE_LALT, SDLK_LALT, alt), down(SDL_SCANCODE_KP_1, SDLK_KP_1, alt),
+        down(SDL_SCANCODE_KP_3, SDLK_KP_3, alt), down(SDL_SCANCODE_KP_0, SDLK_KP_0, alt), up(SDL_SCANCODE_KP_0),
+        up(SDL_SCANCODE_LALT)},
+       {key(0x0082)}},
+      {"without Num Lock, with the right Alt",
+       {down(SDL_SCANCODE_KP_6, SDLK_KP_6, KMOD_RALT), down(SDL_SCANCODE_KP_5, SDLK_KP_5, KMOD_RALT),
+        up(SDL_SCANCODE_RALT)},
+       {key(0x0041)}},
+      {"the code counts modulo 256",
+       {down(SDL_SCANCODE_KP_3, SDLK_KP_3, alt), down(SDL_SCANCODE_KP_2, SDLK_KP_2, alt),
+        down(SDL_SCANCODE_KP_1, SDLK_KP_1, alt), up(SDL_SCANCODE_LALT)},
+       {key(0x0041)}},
+      {"code 0 gives nothing", {down(SDL_SCANCODE_KP_0, SDLK_KP_0, alt), up(SDL_SCANCODE_LALT)}, {}},
+      {"another key starts over",
+       {down(SDL_SCANCODE_KP_6, SDLK_KP_6, alt), down(SDL_SCANCODE_X, SDLK_x, alt), text("x"),
+        down(SDL_SCANCODE_KP_7, SDLK_KP_7, alt), up(SDL_SCANCODE_LALT)},
+       {key(0x2D00), key(0x0007)}},
+      {"Alt let go without digits", {down(SDL_SCANCODE_LALT, SDLK_LALT, alt), up(SDL_SCANCODE_LALT)}, {}},
+      {"the grey keys are no digits", {down(SDL_SCANCODE_HOME, SDLK_HOME, alt), up(SDL_SCANCODE_LALT)}, {}},
   });
 }
 

@@ -15,7 +15,8 @@ the window shows comes back through the program's own Print Screen.
            never writes over a file.
   window   the window itself: its size for --no-aspect and --scale, the
            picture whole and centred in a resized window and in full screen
-           (Alt-Enter), --mono and --mute, and every way out: the close
+           (Alt-Enter), --mono and --mute, a character typed with Alt and
+           the keypad, and every way out: the close
            button asks the quit question (No keeps the game, Yes ends it)
            and does nothing in the critical-error box; Ctrl-C and
            Ctrl-Break in the window, SIGINT and SIGQUIT from outside end the
@@ -151,7 +152,10 @@ class GameWindow:
     def find_window(self):
         end = time.monotonic() + TIMEOUT
         while time.monotonic() < end:
-            found = self.server.xdotool("search", "--onlyvisible", "--name", "^Quelmordanix$")
+            # This program's own: the window of one ended just before may
+            # still be on the screen for a moment.
+            found = self.server.xdotool("search", "--onlyvisible", "--pid", str(self.process.pid), "--name",
+                                        "^Quelmordanix$")
             if found:
                 window = found.split()[0]
                 self.server.xdotool("windowfocus", "--sync", window)
@@ -184,7 +188,7 @@ class GameWindow:
                 path = os.path.join(self.dir, new[0])
                 try:
                     return Image.open(path).convert("RGB")
-                except OSError:
+                except (OSError, SyntaxError):
                     pass  # still being written: read again
             time.sleep(0.02)
         check(False, what + ": Print Screen saved no picture",
@@ -357,6 +361,9 @@ def picture_box(window):
     return picture.size, picture.getbbox()
 
 
+# From the title to the name question of a new game of the default settings.
+TO_NAME = "{Enter}" * 7
+
 # From the menu bar: a save to drive A, which has no disk, brings up the
 # critical-error box; a key closes it.
 TO_ERROR_BOX = "ssa:\\saves\\war{Enter}{Enter}"
@@ -368,6 +375,9 @@ def test_window(server, game, tool):
     headless.close()
     headless = Headless(tool, [], "--mono")
     mono = headless.pictures
+    headless.close()
+    headless = Headless(tool, [TO_NAME + "Ave"])
+    named = headless.pictures
     headless.close()
     for options, size in (((), (720, 540)), (("--no-aspect",), (1440, 800)), (("--scale", "2"), (1440, 1080)),
                           (("--scale=2", "--no-aspect"), (1440, 800))):
@@ -382,6 +392,17 @@ def test_window(server, game, tool):
     try:
         expect_picture(window, mono[0], "--mono: the title on a monochrome adapter")
         check(not os.path.exists(os.path.join(window.dir, RAW)), "--mute: no audio device is opened")
+    finally:
+        window.close()
+
+    # Alt with 6 5 on the keypad types code 65, an A, when Alt goes up. The
+    # keys are named by what they do without Num Lock, their X key names.
+    window = GameWindow(server, game, "--mute", fixed_clock=True)
+    try:
+        window.keys(TO_NAME)
+        server.xdotool("keydown", "alt", "key", "KP_Right", "KP_Begin", "keyup", "alt")
+        window.keys("ve")
+        expect_picture(window, named[1], "a name typed with Alt and the keypad")
     finally:
         window.close()
 
@@ -452,7 +473,8 @@ def test_window(server, game, tool):
             expect_picture(window, expected[1], name + ": the menu bar")
             window.process.send_signal(signal_number)
             window.finish(-signal_number, name)
-            check(not server.xdotool("search", "--name", "^Quelmordanix$"), name + ": the window is gone")
+            gone = settled(lambda: server.xdotool("search", "--name", "^Quelmordanix$"), lambda found: not found)
+            check(not gone, name + ": the window is gone")
             check(os.path.exists(os.path.join(window.dir, "HANGUP.QMX")), name + ": the game is saved")
             check("HANGUP.QMX" in window.errors, name + ": the program says where the game is", window.errors)
         finally:

@@ -34,6 +34,9 @@ void WindowBackend::handleEvent(const SDL_Event& event) {
     case SDL_KEYDOWN:
       keyboard_.keyDown(event.key.keysym.scancode, event.key.keysym.sym, event.key.keysym.mod, &actions);
       break;
+    case SDL_KEYUP:
+      keyboard_.keyUp(event.key.keysym.scancode, &actions);
+      break;
     case SDL_TEXTINPUT:
       keyboard_.text(event.text.text, &actions);
       break;

@@ -1,5 +1,7 @@
 #include "pc/window/keys.h"
 
+#include <algorithm>
+
 #include "pc/keyboard.h"
 
 namespace qmx::pc {
@@ -75,6 +77,12 @@ bool isKeypad(SDL_Scancode scancode) {
          scancode == SDL_SCANCODE_KP_EQUALS || scancode == SDL_SCANCODE_KP_COMMA;
 }
 
+// The digit of a keypad digit key, or -1.
+int keypadDigit(SDL_Scancode scancode) {
+  if (scancode >= SDL_SCANCODE_KP_1 && scancode <= SDL_SCANCODE_KP_9) return 1 + (scancode - SDL_SCANCODE_KP_1);
+  return scancode == SDL_SCANCODE_KP_0 ? 0 : -1;
+}
+
 // A key that types a printable character on a US keyboard, or one the PC
 // has not (a national key): what it types is the layout's business.
 bool typesText(SDL_Scancode scancode) {
@@ -126,6 +134,11 @@ void KeyboardInput::keyDown(SDL_Scancode scancode, SDL_Keycode layoutKey, uint16
                     .capsLock = (mods & KMOD_CAPS) != 0};
   bool letter = layoutKey >= SDLK_a && layoutKey <= SDLK_z;
   dropText_ = true;
+  if (int digit = keypadDigit(scancode); pc.alt && !pc.ctrl && digit >= 0) {
+    altCode_ = (std::max(altCode_, 0) * 10 + digit) % 256;
+    return;
+  }
+  if (pcKeyOf(scancode).scan != kScanLeftAlt) altCode_ = -1;  // another key starts over
   if (scancode == SDL_SCANCODE_PRINTSCREEN || scancode == SDL_SCANCODE_SYSREQ) {
     out->push_back({KeyAction::Kind::PrintScreen});
   } else if (pc.alt && (scancode == SDL_SCANCODE_RETURN || scancode == SDL_SCANCODE_KP_ENTER)) {
@@ -143,6 +156,14 @@ void KeyboardInput::keyDown(SDL_Scancode scancode, SDL_Keycode layoutKey, uint16
   } else {
     dropText_ = false;  // the text that comes next is the key
   }
+}
+
+void KeyboardInput::keyUp(SDL_Scancode scancode, std::vector<KeyAction>* out) {
+  otherEvent();
+  if (pcKeyOf(scancode).scan != kScanLeftAlt || altCode_ < 0) return;
+  // Code 0 gives nothing: the keyboard buffer takes no empty key.
+  if (altCode_ != 0) out->push_back({KeyAction::Kind::Key, static_cast<uint16_t>(altCode_)});
+  altCode_ = -1;
 }
 
 void KeyboardInput::text(std::string_view utf8, std::vector<KeyAction>* out) {

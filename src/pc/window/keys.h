@@ -10,7 +10,8 @@
 // any key with Ctrl or Alt (Alt-X is where X is on the player's layout).
 // The text that SDL sends after such a key is dropped, so that no key
 // counts twice. AltGr, which SDL reports apart from Alt, types its
-// characters.
+// characters. As on the PC, the keypad's digits typed while Alt is held
+// give the character of that code (modulo 256) when Alt is let go.
 #pragma once
 
 #include <SDL_keyboard.h>
@@ -45,6 +46,8 @@ class KeyboardInput {
   // A key went down, or repeats: its place, the key the player's layout
   // has there, and the modifiers and locks (SDL_Keymod) at that moment.
   void keyDown(SDL_Scancode scancode, SDL_Keycode layoutKey, uint16_t mods, std::vector<KeyAction>* out);
+  // A key went up: the end of a character typed with Alt and the keypad.
+  void keyUp(SDL_Scancode scancode, std::vector<KeyAction>* out);
   // Text the layout typed, in UTF-8.
   void text(std::string_view utf8, std::vector<KeyAction>* out);
   // Any other event: text after it is typed text again.
@@ -52,6 +55,7 @@ class KeyboardInput {
 
  private:
   bool dropText_ = false;  // the key before was taken by its place
+  int altCode_ = -1;       // the code typed so far with Alt and the keypad's digits; -1: none
 };
 
 }  // namespace qmx::pc

@@ -47,6 +47,8 @@ void WindowBackend::openWindow(const HostOptions& options) {
                               kPictureHeight);
   if (!native_) cannotShow("the picture");
   SDL_ShowWindow(window_);
+  // The game has no use for the mouse: no pointer over the picture.
+  SDL_ShowCursor(SDL_DISABLE);
   displayStart_ = Clock::now();
   layOut();
   SDL_StartTextInput();

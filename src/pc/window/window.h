@@ -4,7 +4,8 @@
 // Choices the PC leaves open here:
 // - The picture is 720 x 400, shown at the 4:3 shape of a CRT (or with
 //   square pixels, --no-aspect), as large as the window allows, centred.
-//   Alt-Enter switches between the window and the full screen.
+//   Alt-Enter switches between the window and the full screen. The mouse
+//   pointer is hidden over the window: the game has no use for it.
 // - The window draws only when what it shows changes: the page, the
 //   cursor, or a blink phase that shows somewhere. Waits sleep in SDL's
 //   event wait until the next event or the next change of blink phase.
