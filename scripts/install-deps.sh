@@ -11,7 +11,7 @@
 set -euo pipefail
 
 play=(g++ cmake ninja-build python3 libncurses-dev libsdl2-dev libpng-dev console-data)
-web=(emscripten python3)
+web=(emscripten cmake ninja-build python3 console-data)
 test=("${play[@]}" "${web[@]}" libgtest-dev libgmock-dev libbenchmark-dev tmux locales faketime
   clang-14 libclang-rt-14-dev valgrind xvfb xauth xdotool chromium chromium-driver python3-selenium
   python3-pil dpkg-dev desktop-file-utils python3-xlib openbox imagemagick)

@@ -3,7 +3,8 @@
 // on, so that a run in a real terminal with the same clock and the same keys
 // can be compared with it cell for cell.
 //
-//   qmx-script [--clock SECONDS] [--mono] [--png DIR] [--tones] STEP...
+//   qmx-script [--clock SECONDS] [--mono] [--png DIR] [--tones] [--as-browser]
+//              [--load NAME] STEP...
 //
 // A STEP is a key script in the headless machine's notation: "{Enter}8{Enter}",
 // "{Alt-X}y". Files are read and written in the current directory. Printed:
@@ -25,6 +26,10 @@
 //   tone HZ MS START            START = ms of tones and delays before it
 //
 // per tone, in the order sounded; a step without tones prints none.
+// --as-browser makes the machine a host like the browser page: no command
+// interpreter of its own (the OS shell runs the built-in one) and an end
+// without warning (the game keeps its hang-up save at every human turn).
+// --load NAME names a saved game on the program's command line.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -42,7 +47,8 @@ namespace {
 
 using qmx::pc::HeadlessBackend;
 
-constexpr const char* kUsage = "usage: qmx-script [--clock SECONDS] [--mono] [--png DIR] [--tones] STEP...\n";
+constexpr const char* kUsage =
+    "usage: qmx-script [--clock SECONDS] [--mono] [--png DIR] [--tones] [--as-browser] [--load NAME] STEP...\n";
 
 // What is printed and drawn besides the screens' text.
 struct Extras {
@@ -128,6 +134,7 @@ int main(int argc, char** argv) {
   qmx::pc::HeadlessOptions options;
   Extras extras;
   std::vector<std::string> steps;
+  std::vector<const char*> programArgs = {"quelmordanix"};
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--clock") == 0 && i + 1 < argc) {
       options.clockSeconds = std::strtol(argv[++i], nullptr, 10);
@@ -137,6 +144,11 @@ int main(int argc, char** argv) {
       extras.pngDirectory = argv[++i];
     } else if (std::strcmp(argv[i], "--tones") == 0) {
       extras.tones = true;
+    } else if (std::strcmp(argv[i], "--as-browser") == 0) {
+      options.commandInterpreter = false;
+      options.endsWithoutWarning = true;
+    } else if (std::strcmp(argv[i], "--load") == 0 && i + 1 < argc && programArgs.size() == 1) {
+      programArgs.push_back(argv[++i]);
     } else if (argv[i][0] == '-' && argv[i][1] == '-') {
       std::fputs(kUsage, stderr);
       return 2;
@@ -156,9 +168,10 @@ int main(int argc, char** argv) {
 
   auto* machine = static_cast<SteppedMachine*>(
       qmx::pc::installBackend(std::make_unique<SteppedMachine>(options, std::move(steps), std::move(extras))));
-  const char* const programArgs[] = {"quelmordanix", nullptr};
+  const int programArgCount = static_cast<int>(programArgs.size());
+  programArgs.push_back(nullptr);
   try {
-    qmx::gameMain(1, programArgs);
+    qmx::gameMain(programArgCount, programArgs.data());
   } catch (const qmx::pc::KeyScriptExhausted&) {
     std::printf("waits\n");
     return 0;

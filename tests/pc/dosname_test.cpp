@@ -84,6 +84,7 @@ TEST(DosNames, ANameFromOutsideBecomesADosName) {
   const Case cases[] = {
       {"quelmord.qmx", "QUELMORD.QMX"},
       {"My Great War (2).qmx", "MYGREATW.QMX"},
+      {"my war (1).qmx", "MYWAR(1).QMX"},
       {"war", "WAR.QMX"},
       {"war.tar.gz", "WARTAR.QMX"},
       {"C:\\games\\..\\war.qmx", "WAR.QMX"},

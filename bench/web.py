@@ -1,0 +1,151 @@
+#!/usr/bin/env python3
+"""The browser edition's budgets, printed as a table like measure.py's:
+
+- the page's size: quelmordanix.wasm and quelmordanix.js compressed with
+  gzip (-9), together;
+- the time from loading the page (served from localhost, the browser
+  already running) to the title box on the canvas, the program waiting for
+  its first key: the best and the median of several loads, the first load
+  of a fresh profile apart (nothing in the browser's caches);
+- the CPU of the whole browser (every process and thread of headless
+  Chromium) while the game waits for a key, on four screens: the title box,
+  the menu bar, the Save Game name (a blinking cursor) and the built-in
+  command interpreter's prompt (the same); and of the browser on an empty
+  page, for comparison.
+
+Usage: web.py PAGE-DIR      (scripts/web.sh --build makes build/web)
+Needs chromium, chromedriver, python3-selenium (run it with /usr/bin/python3).
+"""
+import functools
+import gzip
+import http.server
+import os
+import socketserver
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+from selenium import webdriver
+from selenium.webdriver.chrome.options import Options
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.keys import Keys
+
+LOADS = 7
+IDLE = 10.0  # seconds of waiting measured on each screen
+
+
+class Quiet(http.server.SimpleHTTPRequestHandler):
+    extensions_map = dict(http.server.SimpleHTTPRequestHandler.extensions_map, **{".wasm": "application/wasm"})
+
+    def log_message(self, *args):
+        pass
+
+
+def serve(directory):
+    httpd = socketserver.ThreadingTCPServer(("127.0.0.1", 0), functools.partial(Quiet, directory=directory))
+    threading.Thread(target=httpd.serve_forever, daemon=True).start()
+    return httpd, "http://127.0.0.1:%d/" % httpd.server_address[1]
+
+
+def browser(profile):
+    options = Options()
+    for flag in ("--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+                 "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                 "--window-size=1100,900", "--user-data-dir=" + profile):
+        options.add_argument(flag)
+    return webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+
+
+def browser_cpu(profile):
+    """CPU seconds of every process of the browser with this profile."""
+    total = 0.0
+    for pid in os.listdir("/proc"):
+        if not pid.isdigit():
+            continue
+        try:
+            with open("/proc/%s/cmdline" % pid, "rb") as f:
+                if profile.encode() not in f.read():
+                    continue
+            for task in os.listdir("/proc/%s/task" % pid):
+                with open("/proc/%s/task/%s/schedstat" % (pid, task)) as f:
+                    total += int(f.read().split()[0]) / 1e9
+        except OSError:
+            continue
+    return total
+
+
+def settle(driver):
+    end = time.monotonic() + 20
+    while not driver.execute_script("return typeof Module == 'object' && Module.qmxWaiting === true"):
+        if time.monotonic() > end:
+            raise SystemExit("the page never waited for a key")
+        time.sleep(0.01)
+
+
+def idle_cpu(driver, profile):
+    """Percent of a core the browser uses over IDLE seconds."""
+    time.sleep(1)
+    before = browser_cpu(profile)
+    time.sleep(IDLE)
+    return 100 * (browser_cpu(profile) - before) / IDLE
+
+
+def main():
+    if len(sys.argv) != 2:
+        print(__doc__)
+        return 2
+    page = sys.argv[1]
+    rows = []
+    sizes = {name: len(gzip.compress(open(os.path.join(page, name), "rb").read(), 9))
+             for name in ("quelmordanix.wasm", "quelmordanix.js")}
+    rows.append(("page size, .wasm + .js gzip-compressed", "%.0f KiB (%.0f + %.0f)" % (
+        sum(sizes.values()) / 1024, sizes["quelmordanix.wasm"] / 1024, sizes["quelmordanix.js"] / 1024), "< 400 KiB"))
+
+    httpd, url = serve(page)
+    profile = tempfile.mkdtemp(prefix="qmx-web-bench-")
+    driver = browser(profile)
+    try:
+        times = []
+        for n in range(LOADS):
+            driver.get(url)
+            settle(driver)
+            times.append(driver.execute_script("return Module.qmxFirstWait"))
+        first, rest = times[0], times[1:]
+        rows.append(("load to the title box, first load of a fresh profile", "%.0f ms" % first, ""))
+        rows.append(("load to the title box, best / median of %d" % len(rest),
+                     "%.0f / %.0f ms" % (min(rest), statistics.median(rest)), "< 1000 ms"))
+
+        screens = [("the title box", ""), ("the menu bar", Keys.ENTER * 9),
+                   ("the Save Game name, cursor blinking", "ss"),
+                   ("the command interpreter's prompt, cursor blinking", Keys.ESCAPE + Keys.ESCAPE + "so")]
+        driver.get(url)
+        settle(driver)
+        for name, keys in screens:
+            if keys:
+                ActionChains(driver).send_keys(keys).perform()
+                settle(driver)
+            rows.append(("browser CPU while the game waits at " + name, "%.2f %% of a core" % idle_cpu(driver, profile),
+                         "< 1 %"))
+        driver.get("about:blank")
+        rows.append(("browser CPU on an empty page, for comparison", "%.2f %% of a core" % idle_cpu(driver, profile), ""))
+    finally:
+        driver.quit()
+        httpd.shutdown()
+        subprocess.run(["rm", "-rf", profile])
+
+    commit = subprocess.run(["git", "rev-parse", "--short", "HEAD"], capture_output=True, text=True).stdout.strip()
+    print("Browser edition, measured on commit %s, %s" % (commit, time.strftime("%Y-%m-%d")))
+    width = max(len(row[0]) for row in rows)
+    value_width = max(len(row[1]) for row in rows)
+    print("%-*s  %-*s  %s" % (width, "figure", value_width, "value", "target"))
+    for name, value, target in rows:
+        print("%-*s  %-*s  %s" % (width, name, value_width, value, target))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

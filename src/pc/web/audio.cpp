@@ -1,0 +1,23 @@
+#include "pc/web/audio.h"
+
+#include <emscripten/em_js.h>
+#include <emscripten/emscripten.h>
+
+namespace qmx::pc {
+
+namespace {
+
+EM_JS(double, audioQueued, (), { return Module.qmxAudioQueued(); });
+EM_JS(void, audioPlay, (const int16_t* samples, int count), { Module.qmxAudioPlay(samples, count); });
+
+class PageAudio : public SoundOutput {
+ public:
+  int64_t queuedSamples() override { return static_cast<int64_t>(audioQueued()); }
+  void play(const int16_t* samples, size_t count) override { audioPlay(samples, static_cast<int>(count)); }
+};
+
+}  // namespace
+
+std::unique_ptr<SoundOutput> pageAudio() { return std::make_unique<PageAudio>(); }
+
+}  // namespace qmx::pc

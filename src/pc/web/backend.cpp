@@ -1,0 +1,218 @@
+#include <emscripten/em_js.h>
+#include <emscripten/emscripten.h>
+
+#include <chrono>
+#include <ctime>
+#include <deque>
+#include <memory>
+#include <string>
+
+#include "pc/display/raster.h"
+#include "pc/pc.h"
+#include "pc/sound/speaker.h"
+#include "pc/videobios.h"
+#include "pc/waits.h"
+#include "pc/web/audio.h"
+#include "pc/web/keys.h"
+#include "pc/web/painter.h"
+#include "pc/web/web.h"
+
+namespace qmx::pc {
+
+namespace {
+
+using Clock = Speaker::Clock;
+
+// The keyboard buffer: keys typed faster than the program reads them wait
+// here, but a key held down for ever does not fill the memory.
+constexpr size_t kMostKeysAhead = 256;
+// The time past which a program that keeps drawing without waiting lets
+// the page show what it drew.
+constexpr auto kLongestBusy = std::chrono::milliseconds(100);
+// Silence before a fresh stream of tones: the page's timers are late by a
+// few milliseconds, and its audio takes blocks of 128 samples.
+constexpr int kSoundLeadMs = 30;
+
+// Waits until a key comes or ms milliseconds have passed (for ever when
+// ms < 0), giving the browser back meanwhile.
+EM_ASYNC_JS(void, waitForKey, (double ms), { await Module.qmxWaitForKey(ms); });
+// Stores the page's folder in the browser's storage; returns when it is.
+EM_ASYNC_JS(void, storeFolder, (), { await Module.qmxStoreFolder(); });
+EM_JS(void, logTone, (int hz, int ms), { Module.qmxLogTone(hz, ms); });
+EM_JS(void, keyArrived, (), { Module.qmxKeyArrived(); });
+EM_JS(void, showMessage, (const char* text), { Module.qmxMessage(UTF8ToString(text)); });
+EM_JS(void, programEnded, (int status, const char* text), { Module.qmxEnded(status, UTF8ToString(text)); });
+
+class WebBackend : public Backend {
+ public:
+  explicit WebBackend(const WebOptions& options)
+      : monochrome_(options.monochrome),
+        bios_(options.monochrome ? kMonoMode : kColourMode),
+        speaker_(pageAudio(), kSoundLeadMs),
+        clock_(options.clockSeconds),
+        start_(Clock::now()),
+        lastYield_(start_) {}
+
+  void videoChanged(int, int) override {
+    settle();
+    ++generation_;
+    // A program that draws for long without waiting lets the page show it.
+    if (Clock::now() - lastYield_ > kLongestBusy) {
+      present();
+      emscripten_sleep(0);
+      lastYield_ = Clock::now();
+    }
+  }
+  void setMode(int mode) override {
+    bios_.setMode(mode);
+    ++generation_;
+  }
+  int mode() const override { return bios_.mode; }
+  void setCursorPos(int row, int column) override {
+    bios_.cursorRow = row;
+    bios_.cursorColumn = column;
+    ++generation_;
+  }
+  void cursorPos(int* row, int* column) const override {
+    *row = bios_.cursorRow;
+    *column = bios_.cursorColumn;
+  }
+  void setCursorShape(int startLine, int endLine) override {
+    bios_.cursorStart = startLine;
+    bios_.cursorEnd = endLine;
+    ++generation_;
+  }
+  void cursorShape(int* startLine, int* endLine) const override {
+    *startLine = bios_.cursorStart;
+    *endLine = bios_.cursorEnd;
+  }
+  void setBorder(int colour) override { border_ = colour; }
+  bool monochrome() const override { return monochrome_; }
+
+  uint16_t readKey() override {
+    settle();
+    while (keys_.empty()) {
+      present();
+      // Asleep until a key comes, or the blink shows something else.
+      const Screenshot shot = screenshot();
+      const double now = displayMs();
+      waitForKey(blinkMatters(shot) ? nextBlinkChangeAt(now) - now : -1);
+      lastYield_ = Clock::now();
+    }
+    const uint16_t key = keys_.front();
+    keys_.pop_front();
+    return key;
+  }
+  bool keyWaiting() override {
+    settle();
+    return !keys_.empty();
+  }
+
+  void tone(int hz, int ms) override {
+    logTone(hz, ms);
+    speaker_.tone(hz, ms, Clock::now());
+  }
+  void delay(int ms) override { speaker_.delay(ms, Clock::now()); }
+  long clockSeconds() override {
+    settle();
+    return clock_ ? *clock_ : static_cast<long>(std::time(nullptr));
+  }
+
+  // No environment, and no program but the built-in command interpreter.
+  const char* getEnv(const char*) override { return nullptr; }
+  int runProgram(const char*) override { return -1; }
+  bool hasCommandInterpreter() const override { return false; }
+
+  void writeStdout(const std::string& text) override { showMessage(text.c_str()); }
+  void writeStderr(const std::string& text) override {
+    stderr_ += text;
+    showMessage(text.c_str());
+  }
+  [[noreturn]] void exit(int status) override {
+    settle();
+    present();
+    storeFolder();
+    programEnded(status, stderr_.c_str());
+    emscripten_force_exit(status);
+  }
+
+  // A tab can be closed at any moment, with no chance to save.
+  bool endsWithoutWarning() const override { return true; }
+  void diskChanged() override { storeFolder(); }
+
+  // A key from the page's keyboard.
+  WebKeyAction::Kind keyDown(const WebKeyEvent& event) {
+    const WebKeyAction action = webKeyDown(event);
+    if (action.kind == WebKeyAction::Kind::Key) {
+      if (keys_.size() < kMostKeysAhead) keys_.push_back(action.key);
+      keyArrived();
+    } else if (action.kind == WebKeyAction::Kind::CtrlC) {
+      raiseCtrlC();
+    } else if (action.kind == WebKeyAction::Kind::CtrlBreak) {
+      raiseCtrlBreak();
+    }
+    return action.kind;
+  }
+
+ private:
+  // Lets the program's tones and delays take their time.
+  void settle() {
+    while (int left = speaker_.settle(Clock::now())) {
+      present();
+      emscripten_sleep(static_cast<unsigned>(left));
+      lastYield_ = Clock::now();
+    }
+  }
+
+  double displayMs() const {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start_).count();
+  }
+
+  // What the card shows, from the backend's own state: asking the machine
+  // layer would count as calls of the program (the journal counts them).
+  Screenshot screenshot() const {
+    return {videoMemory(), bios_.mode == kMonoMode, bios_.cursorRow, bios_.cursorColumn, bios_.cursorStart,
+            bios_.cursorEnd};
+  }
+
+  void present() {
+    const Screenshot shot = screenshot();
+    painter_.show(shot, blinkMatters(shot) ? blinkPhaseAt(displayMs()) : BlinkPhase{}, generation_);
+  }
+
+  bool monochrome_;
+  VideoBiosState bios_;
+  int border_ = 0;
+  std::deque<uint16_t> keys_;
+  Speaker speaker_;
+  std::optional<long> clock_;
+  std::string stderr_;
+  Clock::time_point start_;
+  Clock::time_point lastYield_;
+  uint64_t generation_ = 1;
+  PagePainter painter_;
+};
+
+WebBackend* page = nullptr;
+
+}  // namespace
+
+void installWeb(const WebOptions& options) {
+  page = static_cast<WebBackend*>(installBackend(std::make_unique<WebBackend>(options)));
+}
+
+}  // namespace qmx::pc
+
+// The page's key handler: what the key was (WebKeyAction::Kind: 0 when the
+// browser may have it, 4 for the page's full screen).
+extern "C" EMSCRIPTEN_KEEPALIVE int qmx_key(const char* code, const char* key, int modifiers) {
+  using qmx::pc::page;
+  if (!page) return 0;
+  qmx::pc::WebKeyEvent event{code, key,
+                             {.shift = (modifiers & 1) != 0,
+                              .ctrl = (modifiers & 2) != 0,
+                              .alt = (modifiers & 4) != 0,
+                              .capsLock = (modifiers & 16) != 0},
+                             (modifiers & 8) != 0};
+  return static_cast<int>(page->keyDown(event));
+}

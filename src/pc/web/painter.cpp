@@ -1,0 +1,73 @@
+#include "pc/web/painter.h"
+
+#include <emscripten/em_js.h>
+#include <emscripten/emscripten.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "pc/pc.h"
+
+namespace qmx::pc {
+
+namespace {
+
+constexpr int kRowBytes = kPictureWidth * 4;
+
+// Copies the rectangle (x, y, w, h) of the RGBA picture at `rgba` onto the
+// page's canvas.
+EM_JS(void, putPicture, (const uint8_t* rgba, int x, int y, int w, int h),
+      { Module.qmxPutPicture(rgba, x, y, w, h); });
+
+}  // namespace
+
+void PagePainter::take(const Picture& picture, int x, int y, int w, int h) {
+  for (int row = y; row < y + h; ++row) {
+    const uint8_t* from = picture.data() + (static_cast<size_t>(row) * kPictureWidth + x) * 3;
+    uint8_t* to = shown_.data() + static_cast<size_t>(row) * kRowBytes + x * 4;
+    for (int column = x; column < x + w; ++column, from += 3, to += 4) {
+      if (to[3] && to[0] == from[0] && to[1] == from[1] && to[2] == from[2]) continue;
+      std::memcpy(to, from, 3);
+      to[3] = 0xFF;
+      left_ = std::min(left_, column);
+      right_ = std::max(right_, column);
+      top_ = std::min(top_, row);
+      bottom_ = std::max(bottom_, row);
+    }
+  }
+}
+
+void PagePainter::show(const Screenshot& shot, BlinkPhase phase, uint64_t generation) {
+  const bool textChanged = phase.textShown != phase_.textShown;
+  const bool cursorChanged = phase.cursorShown != phase_.cursorShown;
+  const bool pageChanged = !drawn_ || generation != generation_;
+  if (!pageChanged && !textChanged && !cursorChanged) return;
+  if (pageChanged) {
+    for (Picture& picture : phases_) picture.clear();
+  }
+  Picture& picture = phases_[(phase.textShown ? 2 : 0) + (phase.cursorShown ? 1 : 0)];
+  if (picture.empty()) rasterise(shot, phase, &picture);
+  if (shown_.empty()) shown_.assign(static_cast<size_t>(kRowBytes) * kPictureHeight, 0);
+
+  left_ = kPictureWidth;
+  top_ = kPictureHeight;
+  right_ = bottom_ = -1;
+  if (pageChanged) {
+    take(picture, 0, 0, kPictureWidth, kPictureHeight);
+  } else {
+    // The phase alone changed: only blinking cells and the cursor's can differ.
+    for (int cell = 0; cell < kVideoCells; ++cell) {
+      const bool blinks = textChanged && (shot.page[2 * cell + 1] & 0x80);
+      const bool cursor = cursorChanged && cell == shot.cursorRow * kVideoCols + shot.cursorColumn;
+      if (blinks || cursor) {
+        take(picture, (cell % kVideoCols) * kCellWidth, (cell / kVideoCols) * kCellHeight, kCellWidth, kCellHeight);
+      }
+    }
+  }
+  drawn_ = true;
+  generation_ = generation;
+  phase_ = phase;
+  if (right_ >= 0) putPicture(shown_.data(), left_, top_, right_ - left_ + 1, bottom_ - top_ + 1);
+}
+
+}  // namespace qmx::pc

@@ -1,0 +1,102 @@
+// Quelmordanix in a browser page. The page's address stands for the command
+// line (page.js turns it into arguments: the saved game to load, --mono, a
+// journal to record or replay); the saved games are in /game, the page's
+// folder, which the page keeps in the browser's storage.
+#include <emscripten/em_js.h>
+#include <emscripten/emscripten.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "game/program.h"
+#include "game/savefile_format.h"
+#include "pc/dosname.h"
+#include "pc/journal/session.h"
+#include "pc/options.h"
+#include "pc/pc.h"
+#include "pc/web/web.h"
+
+namespace {
+
+constexpr const char* kFolder = "/game";
+// A saved game is a few kilobytes; anything far larger is not one.
+constexpr int kLargestSave = 1 << 20;
+
+// The page's test hook for the clock (?clock=SECONDS), or below zero.
+EM_JS(double, testClock, (), { return Module.qmxTestClock === undefined ? -1 : Module.qmxTestClock; });
+EM_JS(void, tellPage, (const char* text), { Module.qmxMessage(UTF8ToString(text)); });
+
+// A name from the address is outside input: only a plain DOS name of the
+// page's folder is used, never a path out of it.
+std::string folderName(const std::string& given, const char* what) {
+  if (given.empty() || qmx::pc::parseDosName(given, false)) return given;
+  tellPage(("The " + std::string(what) + " " + given + " is not a file name of the game's folder.").c_str());
+  return "";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qmx::pc::HostOptions options = qmx::pc::parseOptions(argc, argv);
+  if (!options.error.empty()) tellPage(options.error.c_str());
+  if (chdir(kFolder) != 0) tellPage("The game's folder is missing: saved games will not be kept.");
+
+  qmx::pc::WebOptions web{.monochrome = options.mono};
+  if (const double clock = testClock(); clock >= 0) web.clockSeconds = static_cast<long>(clock);
+  qmx::pc::installWeb(web);
+
+  std::vector<std::string> args = {options.gameArgs.empty() ? "quelmordanix" : options.gameArgs[0]};
+  if (options.gameArgs.size() > 1) {
+    if (std::string name = folderName(options.gameArgs[1], "saved game"); !name.empty()) args.push_back(name);
+  }
+  auto journal = qmx::pc::journal::prepare({folderName(options.record, "journal to record"),
+                                            folderName(options.replay, "journal to replay"), options.replaySpeed});
+  if (const std::string* problem = std::get_if<std::string>(&journal)) {
+    tellPage(problem->c_str());
+  } else {
+    args = qmx::pc::journal::start(std::move(std::get<qmx::pc::journal::Prepared>(journal)), args);
+  }
+  std::vector<const char*> argp;
+  for (const std::string& arg : args) argp.push_back(arg.c_str());
+  argp.push_back(nullptr);
+  qmx::gameMain(static_cast<int>(args.size()), argp.data());
+  return 0;
+}
+
+// The name a file from the player's disk gets in the game's folder: a DOS
+// name made of its own, with the saved games' extension; "" when nothing of
+// it can be used.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* qmx_import_name(const char* given) {
+  static std::string name;
+  name = qmx::pc::dosNameFrom(given ? given : "", "QMX").value_or("");
+  return name.c_str();
+}
+
+// Puts a file from the player's disk into the game's folder as `name` (from
+// qmx_import_name), if it is a saved game this program can load; "" when it
+// was, else what is wrong with it.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* qmx_import(const char* name, const uint8_t* bytes, int size) {
+  static std::string problem;
+  problem.clear();
+  qmx::SavedGame game;
+  if (!name || !qmx::pc::parseDosName(name, false)) {
+    problem = "The file has no name the game's folder can hold.";
+  } else if (size < 0 || size > kLargestSave ||
+             qmx::decodeGame(bytes, static_cast<size_t>(size), &game, nullptr) != qmx::DecodeResult::ok) {
+    problem = "This is not a saved game of Quelmordanix.";
+  } else if (FILE* file = std::fopen(name, "wb")) {
+    const bool written = std::fwrite(bytes, 1, static_cast<size_t>(size), file) == static_cast<size_t>(size);
+    if (std::fclose(file) != 0 || !written) {
+      std::remove(name);
+      problem = "The file could not be written.";
+    }
+  } else {
+    problem = "The file could not be written.";
+  }
+  return problem.c_str();
+}
