@@ -16,9 +16,10 @@ headless Chromium through Selenium, with a fresh browser profile.
           them. Alt-X ends the program: the page says so. The game saved in
           the browser, downloaded with the page's button, must be the bytes
           the headless machine saved; after a reload (the browser's storage
-          keeps the folder) ?load= loads it as the command line does, and a
-          game saved, reloaded and loaded again from the System menu is the
-          same game.
+          keeps the folder) ?load= loads it as the command line does, a
+          session recorded with ?record= replays with ?replay= to the same
+          screens, and a game saved, reloaded and loaded again from the
+          System menu is the same game.
   shell   The built-in command interpreter's DIR, REN, DEL and EXIT, against
           the headless pictures (the dates of the listing aside), with the
           page's list of saved games following the folder; a file put into
@@ -51,6 +52,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "sdlwindow"))
 import audio_analysis  # noqa: E402
 from tmuxpane import Stuck, check, report  # noqa: E402
 from tmux_e2e import EPOCH, PLAY, TO_MENU  # noqa: E402
+from window_e2e import cell_differences  # noqa: E402
 
 try:
     from PIL import Image
@@ -246,23 +248,18 @@ class Headless:
         shutil.rmtree(self.dir, ignore_errors=True)
 
 
-def cell_differences(got, screen):
-    """The cells of the canvas that match neither blink phase of the headless
-    picture; the dates and times of a directory listing are not compared."""
+def unmasked(screen, got):
+    """The headless pictures of a screen, the dates and times of a directory
+    listing taken from the canvas: they are the moments the files were
+    written, which differ from run to run."""
     text, shown, hidden = screen
-    if got.size != shown.size:
-        return ["picture size %s, not %s" % (got.size, shown.size)]
-    found = []
-    for row in range(25):
-        columns = range(80)
-        if LISTING.match(text[row]):
-            columns = [c for c in columns if not 24 <= c < 40]
-        for column in columns:
-            box = (column * CELL_W, row * CELL_H, (column + 1) * CELL_W, (row + 1) * CELL_H)
-            cell = got.crop(box).tobytes()
-            if cell != shown.crop(box).tobytes() and cell != hidden.crop(box).tobytes():
-                found.append("row %d column %d" % (row, column))
-    return found
+    shown, hidden = shown.copy(), hidden.copy()
+    for row, line in enumerate(text):
+        if LISTING.match(line):
+            box = (24 * CELL_W, row * CELL_H, 40 * CELL_W, (row + 1) * CELL_H)
+            for picture in (shown, hidden):
+                picture.paste(got.crop(box), box[:2])
+    return shown, hidden
 
 
 def expect_picture(browser, screen, what):
@@ -270,7 +267,7 @@ def expect_picture(browser, screen, what):
     end = time.monotonic() + TIMEOUT
     while True:
         got = browser.picture()
-        found = cell_differences(got, screen)
+        found = cell_differences(got, *unmasked(screen, got))
         if not found:
             return
         if time.monotonic() > end:
@@ -336,6 +333,15 @@ def test_play(tool):
         browser.keys("{Enter}", "?load=: the loaded game")
         expect_picture(browser, loading.screens[1], "?load=: the loaded game")
         loading.close()
+
+        # A session recorded in the page replays in the page to the same screens.
+        browser.open("?clock=%d&record=SESSION.JNL" % EPOCH, "recording a journal")
+        browser.keys(TO_MENU + "ip{Alt-X}y{Enter}", "the recorded session")
+        check(browser.ended(), "the recorded session ends by Alt-X")
+        browser.open("?replay=SESSION.JNL&speed=0", "replaying the journal")
+        wait_for(browser.ended, "the replay plays the session to its end", lambda: browser.text("message"))
+        check("all screens the same" in browser.text("ended"), "the replay sees the screens recorded",
+              browser.text("ended"))
 
         # Saved, reloaded, loaded again from the System menu: the same game.
         again = Headless(tool, [TO_MENU, "ss{Enter}", "{Enter}", "sl{Enter}", "{Enter}"])

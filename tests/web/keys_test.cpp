@@ -87,6 +87,10 @@ TEST(WebKeys, OtherKeysGoByTheirPlace) {
       {"ShiftLeft", "Shift", kShift, {}},
       {"ControlRight", "Control", kCtrl, {}},
       {"AltLeft", "Alt", kAlt, {}},
+      {"AltRight", "Alt", kAlt, {}},
+      {"ArrowLeft", "ArrowLeft", kAlt, {Kind::Ignored}},  // would take the page back in its history
+      {"F11", "F11", kAlt, {Kind::Ignored}},
+      {"Tab", "Tab", PcModifiers{.ctrl = true}, {}},    // the browser's next tab
       {"MetaLeft", "Meta", kPlain, {}},
       {"Unknown", "Unidentified", kPlain, {}},
   };

@@ -153,7 +153,10 @@ WebKeyAction webKeyDown(const WebKeyEvent& event) {
     mods.numLock = digit != mods.shift;
   }
   const uint16_t key = place.scan ? biosKey(place, mods) : 0;
-  return key ? WebKeyAction{Kind::Key, key} : WebKeyAction{};
+  if (key) return {Kind::Key, key};
+  const bool modifierAlone = place.scan == kScanLeftAlt || place.scan == kScanLeftCtrl ||
+                             place.scan == kScanLeftShift || place.scan == kScanRightShift;
+  return mods.alt && !mods.ctrl && !modifierAlone ? WebKeyAction{Kind::Ignored} : WebKeyAction{};
 }
 
 }  // namespace qmx::pc

@@ -7,7 +7,9 @@
 // the scan code of the US key that types it; Ctrl or Alt with a letter means
 // the letter the key shows on the player's layout (Alt-X is where X is);
 // every other key goes by its place (.code): the keypad, the function,
-// cursor and editing keys. The keypad's Num Lock is read from what the key
+// cursor and editing keys. Alt with a key that gives the program nothing is
+// still kept from the browser, which would otherwise act on it (Alt with
+// the cursor keys takes the page back in its history, away from the game). The keypad's Num Lock is read from what the key
 // typed, which every browser reports, rather than from the lock's state,
 // which some do not.
 #pragma once
@@ -30,6 +32,7 @@ struct WebKeyAction {
     CtrlC = 2,       // Ctrl-C: the Ctrl-C vector, and no key
     CtrlBreak = 3,   // Ctrl-Break (Ctrl with Pause or Scroll Lock): no key either
     Fullscreen = 4,  // Alt-Enter, as in the window
+    Ignored = 5,     // no key, as on the PC, and the browser's own use of it is prevented too
   };
   Kind kind = Kind::None;
   uint16_t key = 0;

@@ -289,11 +289,13 @@
     });
   }];
 
+  // The files of the game's folder: the saved games, and the journals of
+  // sessions recorded with ?record=.
   function saveNames() {
     var names = [];
     try {
       FS.readdir(FOLDER).forEach(function (name) {
-        if (/\.QMX$/i.test(name) && FS.isFile(FS.stat(FOLDER + '/' + name).mode)) names.push(name);
+        if (FS.isFile(FS.stat(FOLDER + '/' + name).mode)) names.push(name);
       });
     } catch (e) {
       return [];
@@ -315,7 +317,7 @@
     byId('download').disabled = names.length === 0;
     if (names.length === 0) {
       var none = document.createElement('option');
-      none.textContent = 'no saved games';
+      none.textContent = 'no saved games yet';
       select.appendChild(none);
     }
   }
