@@ -27,7 +27,7 @@ fi
 
 build=build/emscripten
 emcmake cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel -DQMX_WEB_DIR="$PWD/build/web" >/dev/null
-cmake --build "$build" -j 4
+cmake --build "$build" -j "$(nproc)"
 echo "web.sh: the page is in build/web/"
 
 if $serve; then
