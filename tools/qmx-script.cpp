@@ -9,9 +9,8 @@
 // A STEP is a key script in the headless machine's notation: "{Enter}8{Enter}",
 // "{Alt-X}y". Files are read and written in the current directory. Printed:
 //
-//   screen N                    N = 0 before the first step, then one per step
-//   cursor ROW COLUMN SHOWN     SHOWN is 1 when the cursor can be seen
-//   25 lines of text (UTF-8), then 25 lines of attributes (two hex digits a cell)
+//   the screen as screendump.h prints it: N = 0 before the first step, then
+//   one per step
 //
 // and at the end "waits" (the program wants more keys) or "exit STATUS"
 // followed by what the program wrote to its standard error stream.
@@ -42,6 +41,7 @@
 #include "pc/display/raster.h"
 #include "pc/headless.h"
 #include "pc/png/pngfile.h"
+#include "screendump.h"
 
 namespace {
 
@@ -93,15 +93,7 @@ class SteppedMachine : public HeadlessBackend {
 
  private:
   void printScreen() {
-    int row, column, startLine, endLine;
-    cursorPos(&row, &column);
-    cursorShape(&startLine, &endLine);
-    // The BIOS hides the cursor for start line 32 (bit 5), and off the page.
-    bool shown = !(startLine & 0x20) && row >= 0 && row < qmx::pc::kVideoRows && column >= 0 &&
-                 column < qmx::pc::kVideoCols;
-    std::printf("screen %zu\ncursor %d %d %d\n", next_, row, column, shown ? 1 : 0);
-    for (const std::string& line : screenLines()) std::printf("%s\n", line.c_str());
-    for (const std::string& line : attributeLines()) std::printf("%s\n", line.c_str());
+    std::fputs(qmx::tools::screenDump(*this, next_).c_str(), stdout);
     printTones();
     if (!extras_.pngDirectory.empty()) drawScreen();
   }

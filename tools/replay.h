@@ -15,14 +15,17 @@
 #include "game/program.h"
 #include "pc/headless.h"
 #include "pc/journal/session.h"
+#include "screendump.h"
 
 namespace qmx::replay {
 
 struct Outcome {
   std::string refused;   // why the journal was not replayed; "" when it was
   int status = -1;       // the program's exit status
+  bool endsInJournal = false;  // the journal ends where the program ended
   std::string stderrText;  // what the program wrote there
   std::string screen;    // the screen at the end
+  std::string screenDump;  // the same with the cursor and the attributes (screendump.h)
   std::vector<pc::Tone> tones;  // the tones the machine was given
   std::string crash;     // an exception the program never throws
 };
@@ -31,6 +34,8 @@ struct Outcome {
 // record the replay into).
 inline Outcome replayPrepared(pc::journal::Prepared prepared) {
   Outcome outcome;
+  const std::vector<pc::journal::Record>& records = prepared.replay->contents.records;
+  outcome.endsInJournal = !records.empty() && std::holds_alternative<pc::journal::Exit>(records.back());
   resetProgramState();
   pc::HeadlessBackend* machine = pc::installHeadless();
   const std::vector<std::string> args = pc::journal::start(std::move(prepared), {"QUELMORD"});
@@ -47,6 +52,7 @@ inline Outcome replayPrepared(pc::journal::Prepared prepared) {
   outcome.stderrText = machine->stderrText();
   outcome.screen = machine->screenText();
   outcome.tones = machine->tones();
+  outcome.screenDump = tools::screenDump(*machine, 0);
   // The program's records go before the machine they drew on.
   resetProgramState();
   pc::installHeadless();

@@ -3,10 +3,12 @@
 tmux pane of a tmux server of our own, keys go in with send-keys, and the
 pane is read back with capture-pane.
 
-  play   under a fixed clock (libfaketime) a whole scripted game is played;
-         after every step the pane's text, colours and cursor must be those
-         that qmx-script (the headless machine) shows after the same keys,
-         cell for cell. The saved games of both must be the same bytes.
+  play   under a fixed clock (libfaketime) a whole scripted game is played
+         and recorded (--record); after every step the pane's text, colours
+         and cursor must be those that qmx-script (the headless machine)
+         shows after the same keys, cell for cell. The saved games of both
+         must be the same bytes, and the journal must replay with every
+         screen the same, headless (qmx-replay) and in the terminal.
   exits  every way out (Quit, Alt-X, a fatal error, SIGTERM, SIGHUP) leaves
          the terminal modes as they were (stty -g) and the screen readable;
          --mono shows a monochrome adapter on a colour terminal.
@@ -17,7 +19,7 @@ pane is read back with capture-pane.
          the same keys, and say so once the terminal is restored; the file
          then loads.
 
-Usage: tmux_e2e.py play QUELMORDANIX QMX-SCRIPT
+Usage: tmux_e2e.py play QUELMORDANIX QMX-SCRIPT QMX-REPLAY
        tmux_e2e.py exits QUELMORDANIX
        tmux_e2e.py hangup QUELMORDANIX QMX-SCRIPT
 Exit status 77: tmux, or for play and hangup libfaketime, is not installed.
@@ -199,7 +201,7 @@ def faketime_library():
     return found[0] if found else None
 
 
-def test_play(game, tool):
+def test_play(game, tool, replay_tool):
     library = faketime_library()
     headless_dir = tempfile.mkdtemp(prefix="qmx-e2e-headless-")
     pane = GamePane(LD_PRELOAD=library, FAKETIME=CLOCK, FAKETIME_DONT_FAKE_MONOTONIC="1")
@@ -208,7 +210,7 @@ def test_play(game, tool):
         check(len(screens) == len(PLAY) and ending == "exit 0",
               "the headless game gives one screen per step and ends by Alt-X: %d screens, %r"
               % (len(screens), ending))
-        run = pane.start(game)
+        run = pane.start(game + " --record play.qmj")
         expect_screen(pane, screens[0], "the title")
         for number, (keys, extra) in enumerate(PLAY, start=1):
             what = "step %d %r" % (number, keys)
@@ -229,6 +231,13 @@ def test_play(game, tool):
             headless_save = f.read()
         with open(os.path.join(pane.dir, "QUELMORD.QMX"), "rb") as f:
             check(f.read() == headless_save, "the saved games are the same bytes")
+        replayed = subprocess.run([replay_tool, "play.qmj"], cwd=pane.dir, capture_output=True, text=True)
+        check(replayed.returncode == 0 and "keys, all screens the same\n" in replayed.stdout,
+              "the game recorded in the terminal replays headlessly with every screen the same", replayed.stdout)
+        run = pane.start(game + " --replay play.qmj --replay-speed 0")
+        pane.finish(run, 0, "the replay in the terminal")
+        check("keys, all screens the same" in "".join(pane.text().split("\n")),
+              "the game recorded in the terminal replays there with every screen the same", pane.text())
     finally:
         pane.close()
         shutil.rmtree(headless_dir, ignore_errors=True)

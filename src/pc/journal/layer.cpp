@@ -189,6 +189,12 @@ bool JournalLayer::keyWaiting() {
       checked(answer);
       return answer;
     }
+    // A program that ends where the journal ends stops where it waits for the
+    // player's next key, as he would see it: no key is waiting yet.
+    if (replay_->atEnd == AtEnd::stop) {
+      checked(false);
+      return false;
+    }
     endReplay(nullptr);
   }
   const bool answer = host_.keyWaiting();

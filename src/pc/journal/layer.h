@@ -64,7 +64,7 @@ namespace qmx::pc::journal {
 // What the end of a replay leads to.
 enum class AtEnd {
   playOn,  // the player takes over
-  stop,    // the program ends there, with status 0
+  stop,    // the program ends there, with status 0, when it waits for a key
 };
 
 struct Replay {
