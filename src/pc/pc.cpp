@@ -35,10 +35,11 @@ Backend& machine() {
   return *installed;
 }
 
-// Whether the host, not the layer over it, has a command interpreter.
+// Whether the host has a command interpreter, as the layer answers it when
+// there is one (a replay answers what the recorded host had).
 bool hostHasInterpreter() {
   machine();  // there is a host
-  return installed->hasCommandInterpreter();
+  return layered ? layered->hostHasCommandInterpreter() : installed->hasCommandInterpreter();
 }
 
 // What a mode set leaves in video memory: blanks in light grey on black.
@@ -136,7 +137,10 @@ bool insideCriticalError() { return inCriticalError; }
 
 void setHangupHandler(HangupHandler handler) { hangupHandler = handler; }
 
-bool hostEndsWithoutWarning() { return installed && installed->endsWithoutWarning(); }
+bool hostEndsWithoutWarning() {
+  if (!installed) return false;
+  return layered ? layered->hostEndsWithoutWarning() : installed->endsWithoutWarning();
+}
 
 std::string runHangupHandler() {
   HangupHandler handler = hangupHandler;
@@ -166,10 +170,6 @@ int dosDelete(const char* name) { return layered ? layered->fileDelete(name) : h
 int dosExtendedError() { return layered ? layered->fileExtendedError() : hostExtendedError(); }
 int dosFindFiles(const char* pattern, std::vector<DosFileInfo>* found) {
   return layered ? layered->fileFindFiles(pattern, found) : hostFindFiles(pattern, found);
-}
-
-int Layer::fileFindFiles(const char* pattern, std::vector<DosFileInfo>* found) {
-  return hostFindFiles(pattern, found);
 }
 
 const char* dosGetEnv(const char* name) {

@@ -127,6 +127,8 @@ struct DosFileInfo {
   uint32_t size;
   uint16_t date;     // (year - 1980) << 9 | month << 5 | day
   uint16_t time;     // hours << 11 | minutes << 5 | seconds / 2
+
+  bool operator==(const DosFileInfo&) const = default;
 };
 // The files of the current directory that match `pattern` (a DOS name with
 // the wildcards ? and *, after an optional "C:"), sorted by name. A host
@@ -270,8 +272,13 @@ class Layer : public Backend {
   virtual int fileCommitDirectory(const char* name) = 0;
   virtual int fileDelete(const char* name) = 0;
   virtual int fileExtendedError() = 0;
-  // Passes to the host's directory search unless a layer answers it.
-  virtual int fileFindFiles(const char* pattern, std::vector<DosFileInfo>* found);
+  virtual int fileFindFiles(const char* pattern, std::vector<DosFileInfo>* found) = 0;
+
+  // What the program asks of the host as it goes, not once for the whole
+  // session: Backend::endsWithoutWarning and hasCommandInterpreter of the
+  // installed backend, or the layer's answers.
+  virtual bool hostEndsWithoutWarning() = 0;
+  virtual bool hostHasCommandInterpreter() = 0;
 
   // A backend raised Ctrl-C (false) or Ctrl-Break (true), perhaps inside a
   // signal handler, where only a flag may be set: true when the layer takes

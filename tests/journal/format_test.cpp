@@ -60,8 +60,10 @@ Contents everyKind() {
   saved[7] = 0x12;
   saved[8] = 0x34;
   saved[899] = 1;
+  File search = fileRecord(FileRequest::FindFiles, "*.*", 0, 0, 2);
+  search.found = {{"QUELMORD.QMX", 8547, 0x2A21, 0x5A5A}, {"WAR.QMX", UINT32_MAX, 0xFFFF, 0}};
   Contents contents;
-  contents.header = {.monochrome = true, .endsWithoutWarning = true, .args = {"WAR", std::string("a\0b", 3)}};
+  contents.header = {.monochrome = true, .args = {"WAR", std::string("a\0b", 3)}};
   contents.records = {
       journal::Clock{-1},
       journal::Clock{INT64_MIN},
@@ -102,6 +104,10 @@ Contents everyKind() {
       fileRecord(FileRequest::CommitDirectory, "NEW.QMX", 0, 0, -1),
       fileRecord(FileRequest::Delete, "X.TMP", 0, 0, -1),
       fileRecord(FileRequest::ExtendedError, "", 0, 0, 21),
+      fileRecord(FileRequest::FindFiles, "*.QMX", 0, 0, -1),
+      search,
+      journal::Host{journal::HostQuestion::EndsWithoutWarning, true},
+      journal::Host{journal::HostQuestion::HasCommandInterpreter, false},
       Checks{false, 2},
       journal::Exit{INT_MIN, 0x33333333},
   };
@@ -197,9 +203,9 @@ TEST_F(JournalFiles, RefusedFilesSayWhy) {
       {"a far version", with(magic, {0xAC, 0x02}), "J is journal version 300; this program reads version 1"},
       {"no version", magic, "J is damaged at byte 8"},
       {"no header", with(magic, {1}), "J is damaged at byte 9"},
-      {"unknown header flags", with(magic, {1, 4, 0}), "J is damaged at byte 9"},
+      {"unknown header flags", with(magic, {1, 2, 0}), "J is damaged at byte 9"},
       {"an argument cut short", with(magic, {1, 0, 1, 5, 'W', 'A'}), "J is damaged at byte 9"},
-      {"a record of no kind", with(header, {0x09}), "J is damaged at byte " + std::to_string(end)},
+      {"a record of no kind", with(header, {0x0A}), "J is damaged at byte " + std::to_string(end)},
       {"a flag the kind has not", with(header, {0x24, 0}), "J is damaged at byte " + std::to_string(end)},
       {"a run of no key checks", with(header, {0x02, 0}), "J is damaged at byte " + std::to_string(end)},
       {"a typed key no key types", with(header, {0x21, 0x07, 0}), "J is damaged at byte " + std::to_string(end)},

@@ -10,14 +10,15 @@ namespace qmx::pc::journal {
 
 namespace {
 
-enum Kind : uint8_t { kKey = 1, kChecks, kInterrupt, kClock, kEnvironment, kProgram, kFile, kExit };
+enum Kind : uint8_t { kKey = 1, kChecks, kInterrupt, kClock, kEnvironment, kProgram, kFile, kExit, kHost };
 
 constexpr uint8_t kSameScreen = 1;
 constexpr uint8_t kTypedKey = 2;
 constexpr unsigned kChecksShift = 2;  // flags 4 and 8: empty key checks just before
 constexpr uint8_t kAnswerYes = 1;
 constexpr uint8_t kVariableSet = 1;
-constexpr uint64_t kHeaderFlags = 3;
+constexpr uint8_t kHostAnswerYes = 2;
+constexpr uint64_t kHeaderFlags = 1;
 
 constexpr uint8_t tag(Kind kind, unsigned flags) { return static_cast<uint8_t>(kind | flags << 4); }
 
@@ -134,6 +135,7 @@ void encode(const File& file, Bytes& out) {
     case FileRequest::Create:
     case FileRequest::Delete:
     case FileRequest::CommitDirectory:
+    case FileRequest::FindFiles:
       putText(file.name, out);
       break;
     case FileRequest::Rename:
@@ -158,6 +160,13 @@ void encode(const File& file, Bytes& out) {
   }
   putSigned(file.result, out);
   if (file.op == FileRequest::Read) putBytes(file.bytes, out);
+  if (file.op == FileRequest::FindFiles) putVarint(file.found.size(), out);
+  for (const DosFileInfo& found : file.found) {
+    putText(found.name, out);
+    putVarint(found.size, out);
+    putVarint(found.date, out);
+    putVarint(found.time, out);
+  }
 }
 
 bool decodeKey(Decoder& in, unsigned flags, uint32_t* previousScreen, Key* key) {
@@ -201,6 +210,7 @@ bool decodeFile(Decoder& in, unsigned flags, File* file) {
     case FileRequest::Create:
     case FileRequest::Delete:
     case FileRequest::CommitDirectory:
+    case FileRequest::FindFiles:
       fields = in.text(&file->name);
       break;
     case FileRequest::Rename:
@@ -220,6 +230,25 @@ bool decodeFile(Decoder& in, unsigned flags, File* file) {
       break;
   }
   if (!fields || !in.integer(&file->result)) return false;
+  if (file->op == FileRequest::FindFiles) {
+    // Each file found takes four bytes at least: a count past the file's end
+    // fails when the bytes run out.
+    uint64_t count = 0;
+    if (!in.varint(&count)) return false;
+    for (uint64_t i = 0; i < count; ++i) {
+      DosFileInfo found{};
+      uint64_t size = 0, date = 0, time = 0;
+      if (!in.text(&found.name) || !in.varint(&size) || size > UINT32_MAX || !in.varint(&date) || date > 0xFFFF ||
+          !in.varint(&time) || time > 0xFFFF) {
+        return false;
+      }
+      found.size = static_cast<uint32_t>(size);
+      found.date = static_cast<uint16_t>(date);
+      found.time = static_cast<uint16_t>(time);
+      file->found.push_back(std::move(found));
+    }
+    return true;
+  }
   if (file->op != FileRequest::Read || file->result <= 0) return true;
   // A read never gives more than it was asked for.
   return file->result <= file->count && getBytes(in, static_cast<size_t>(file->result), &file->bytes);
@@ -234,7 +263,7 @@ uint32_t crc32(const uint8_t* data, size_t size, uint32_t crc) {
 }
 
 void encodeHeader(const Header& header, Bytes& out) {
-  putVarint((header.monochrome ? 1u : 0u) | (header.endsWithoutWarning ? 2u : 0u), out);
+  putVarint(header.monochrome ? 1u : 0u, out);
   putVarint(header.args.size(), out);
   for (const std::string& arg : header.args) putText(arg, out);
 }
@@ -262,11 +291,13 @@ void encodeRecord(const Record& record, uint32_t* previousScreen, Bytes& out) {
           out.push_back(tag(kProgram, 0));
           putText(r.path, out);
           putSigned(r.status, out);
-        } else {
-          static_assert(std::is_same_v<T, Exit>);
+        } else if constexpr (std::is_same_v<T, Exit>) {
           out.push_back(tag(kExit, 0));
           putSigned(r.status, out);
           putHash(r.screen, out);
+        } else {
+          static_assert(std::is_same_v<T, Host>);
+          out.push_back(tag(kHost, static_cast<unsigned>(r.question) | (r.answer ? kHostAnswerYes : 0)));
         }
       },
       record);
@@ -349,7 +380,6 @@ bool decodeHeader(Decoder& in, Header* header) {
   uint64_t flags = 0, count = 0;
   if (!in.varint(&flags) || (flags & ~kHeaderFlags) || !in.varint(&count)) return false;
   header->monochrome = flags & 1;
-  header->endsWithoutWarning = flags & 2;
   header->args.clear();
   for (uint64_t i = 0; i < count; ++i) {
     std::string arg;
@@ -414,6 +444,11 @@ bool decodeRecord(Decoder& in, uint8_t tagByte, uint32_t* previousScreen, std::v
       Exit exit;
       if (flags != 0 || !in.integer(&exit.status) || !in.hash(&exit.screen)) return false;
       *record = exit;
+      break;
+    }
+    case kHost: {
+      if (flags & ~unsigned{1 | kHostAnswerYes}) return false;
+      *record = Host{static_cast<HostQuestion>(flags & 1), (flags & kHostAnswerYes) != 0};
       break;
     }
     default:

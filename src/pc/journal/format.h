@@ -6,9 +6,9 @@
 //   magic       8 bytes "QMXJ\r\n\x1a\n" (the line ends and the Ctrl-Z show a
 //               file mangled as text)
 //   version     varint (kVersion)
-//   header      varint flags (bit 0: a monochrome adapter; bit 1: a host
-//               that ends without warning), varint count of the program's
-//               arguments after its name, then each as a string
+//   header      varint flags (bit 0: a monochrome adapter), varint count of
+//               the program's arguments after its name, then each as a
+//               string
 //   records     one tag byte each, then the record's fields
 //
 // A varint is an unsigned LEB128 number of at most 64 bits; signed numbers
@@ -51,10 +51,15 @@
 //                 told: a saved game is mostly zeros). Write: handle, count,
 //                 the CRC-32 of the bytes written, result. Close, commit:
 //                 handle, result. The last error: the result. Handles and
-//                 results are signed.
+//                 results are signed. A directory search: the pattern, the
+//                 result, the number of files found, then for each its name,
+//                 size, date and time (varints).
 //   8 exit        the status (signed) and the hash of the last screen
+//   9 host        flag 1: the question (whether the host ends without
+//                 warning, whether it has a command interpreter); flag 2:
+//                 the answer
 //
-// Kinds 9 to 15 and flags a kind does not have make a file damaged.
+// Kinds 10 to 15 and flags a kind does not have make a file damaged.
 #pragma once
 
 #include <cstddef>
@@ -62,6 +67,8 @@
 #include <string>
 #include <variant>
 #include <vector>
+
+#include "pc/pc.h"
 
 namespace qmx::pc::journal {
 
@@ -72,7 +79,6 @@ inline constexpr size_t kCheckpointEvery = 512;
 // What is fixed for the whole session.
 struct Header {
   bool monochrome = false;
-  bool endsWithoutWarning = false;
   std::vector<std::string> args;  // the program's arguments after its name
 
   bool operator==(const Header&) const = default;
@@ -131,21 +137,22 @@ struct Program {
 };
 
 enum class FileRequest : uint8_t {
-  Open, Create, Read, Write, Close, Rename, Delete, Commit, CommitDirectory, ExtendedError
+  Open, Create, Read, Write, Close, Rename, Delete, Commit, CommitDirectory, ExtendedError, FindFiles
 };
-inline constexpr int kFileRequests = 10;
+inline constexpr int kFileRequests = 11;
 
 // A DOS file request and its answer; the fields a request has not are left
 // as they are.
 struct File {
   FileRequest op = FileRequest::Open;
-  std::string name;    // open, create, delete, commit of a directory; rename: from
+  std::string name;    // open, create, delete, commit of a directory; rename: from; search: the pattern
   std::string target;  // rename: to
   int handle = 0;      // read, write, close, commit
   int count = 0;       // read, write
   uint32_t written = 0;  // write: CRC-32 of the bytes
   int result = 0;
   std::vector<uint8_t> bytes;  // read: what was read
+  std::vector<DosFileInfo> found;  // search: the files found
 
   bool operator==(const File&) const = default;
 };
@@ -157,6 +164,16 @@ struct Exit {
   bool operator==(const Exit&) const = default;
 };
 
-using Record = std::variant<Key, Checks, Interrupt, Clock, Environment, Program, File, Exit>;
+enum class HostQuestion : uint8_t { EndsWithoutWarning, HasCommandInterpreter };
+
+// What the program asked of the host as it went.
+struct Host {
+  HostQuestion question = HostQuestion::EndsWithoutWarning;
+  bool answer = false;
+
+  bool operator==(const Host&) const = default;
+};
+
+using Record = std::variant<Key, Checks, Interrupt, Clock, Environment, Program, File, Exit, Host>;
 
 }  // namespace qmx::pc::journal

@@ -57,11 +57,17 @@ std::string describe(const Record& record) {
               return "the directory of " + r.name + " committed";
             case FileRequest::ExtendedError:
               return "the last file error";
+            case FileRequest::FindFiles:
+              return "the files " + r.name + " looked for";
           }
           return "a file";
-        } else {
-          static_assert(std::is_same_v<T, Exit>);
+        } else if constexpr (std::is_same_v<T, Exit>) {
           return "the end of the program";
+        } else {
+          static_assert(std::is_same_v<T, Host>);
+          return r.question == HostQuestion::EndsWithoutWarning ? "the answer to whether the host ends without warning"
+                                                                : "the answer to whether the host has a command "
+                                                                  "interpreter";
         }
       },
       record);
@@ -85,7 +91,6 @@ JournalLayer::JournalLayer(Backend& host, std::optional<Replay> replay, std::uni
     if (header_.monochrome != host_.monochrome()) host_.setMode(header_.monochrome ? 7 : 3);
   } else {
     header_.monochrome = host_.monochrome();
-    header_.endsWithoutWarning = host_.endsWithoutWarning();
     header_.args = std::move(args);
   }
   if (writer_) writer_->begin(header_);
@@ -314,6 +319,32 @@ int JournalLayer::fileExtendedError() {
   return file(std::move(asked));
 }
 
+int JournalLayer::fileFindFiles(const char* pattern, std::vector<DosFileInfo>* found) {
+  File asked;
+  asked.op = FileRequest::FindFiles;
+  asked.name = pattern ? pattern : "";
+  return file(std::move(asked), nullptr, nullptr, found);
+}
+
+bool JournalLayer::hostEndsWithoutWarning() { return askHost(HostQuestion::EndsWithoutWarning); }
+bool JournalLayer::hostHasCommandInterpreter() { return askHost(HostQuestion::HasCommandInterpreter); }
+
+bool JournalLayer::askHost(HostQuestion question) {
+  enter();
+  Host asked{question, false};
+  if (const Host* answer = replayed<Host>(describe(asked))) {
+    if (answer->question != question) {
+      differs("the program asked for " + describe(asked) + "; the journal has " + describe(*answer));
+    }
+    recorded(*answer);
+    return answer->answer;
+  }
+  asked.answer = question == HostQuestion::EndsWithoutWarning ? host_.endsWithoutWarning()
+                                                              : host_.hasCommandInterpreter();
+  recorded(asked);
+  return asked.answer;
+}
+
 void JournalLayer::exit(int status) {
   enter();
   const Exit ending{status, screenHash()};
@@ -437,13 +468,14 @@ const File* JournalLayer::replayedFile(const File& asked) {
   return answer;
 }
 
-int JournalLayer::file(File asked, void* readInto, const void* writeFrom) {
+int JournalLayer::file(File asked, void* readInto, const void* writeFrom, std::vector<DosFileInfo>* found) {
   enter();
   if (const File* answer = replayedFile(asked)) {
     // The reader made sure that a read gives no more than was asked for.
     if (answer->op == FileRequest::Read && answer->result > 0) {
       std::memcpy(readInto, answer->bytes.data(), answer->bytes.size());
     }
+    if (found) *found = answer->found;
     recorded(*answer);
     return answer->result;
   }
@@ -481,6 +513,10 @@ int JournalLayer::file(File asked, void* readInto, const void* writeFrom) {
       break;
     case FileRequest::ExtendedError:
       asked.result = hostExtendedError();
+      break;
+    case FileRequest::FindFiles:
+      asked.result = hostFindFiles(asked.name.c_str(), found);
+      if (found) asked.found = *found;
       break;
   }
   recorded(asked);

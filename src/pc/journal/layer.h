@@ -39,9 +39,10 @@
 // Either way the standard error stream gets "quelmordanix: replay: N keys,
 // all screens the same".
 //
-// The adapter and whether the host ends without warning are the journal's
-// for the whole session, after a take-over too: the game chose its screen
-// mode and its saving from them at the start.
+// The adapter is the journal's for the whole session, after a take-over
+// too: the game chose its screen mode from it at the start. What the program
+// asks of the host as it goes (whether it ends without warning, whether it
+// has a command interpreter) is journaled as any answer.
 //
 // Replaying and recording at once writes a journal of the whole session: the
 // replayed part as it was recorded, then the rest.
@@ -109,7 +110,6 @@ class JournalLayer final : public Layer {
   void writeStderr(const std::string& text) override;
   [[noreturn]] void exit(int status) override;
 
-  bool endsWithoutWarning() const override { return header_.endsWithoutWarning; }
 
   int fileOpen(const char* name) override;
   int fileCreate(const char* name) override;
@@ -121,6 +121,9 @@ class JournalLayer final : public Layer {
   int fileCommitDirectory(const char* name) override;
   int fileDelete(const char* name) override;
   int fileExtendedError() override;
+  int fileFindFiles(const char* pattern, std::vector<DosFileInfo>* found) override;
+  bool hostEndsWithoutWarning() override;
+  bool hostHasCommandInterpreter() override;
 
   bool holdBreak(bool ctrlBreak) override;
   void noteCriticalError(int code, uint16_t ax) override;
@@ -140,7 +143,9 @@ class JournalLayer final : public Layer {
   template <class T>
   const T* replayed(const std::string& asked);
   const File* replayedFile(const File& asked);
-  int file(File asked, void* readInto = nullptr, const void* writeFrom = nullptr);
+  int file(File asked, void* readInto = nullptr, const void* writeFrom = nullptr,
+           std::vector<DosFileInfo>* found = nullptr);
+  bool askHost(HostQuestion question);
 
   // A record observed, replayed or not: written down, and the count of calls
   // starts again.
