@@ -38,6 +38,7 @@ TEST(Corpus, HoldsEveryKindOfObservation) {
     if (!contents.finished) seen.insert("a session that did not finish");
     for (const journal::Interrupt& interrupt : recordsOf<journal::Interrupt>(contents)) {
       if (interrupt.event == journal::Event::CtrlC) seen.insert("Ctrl-C");
+      if (interrupt.event == journal::Event::Hangup) seen.insert("a hang-up");
     }
     if (!recordsOf<journal::Program>(contents).empty()) seen.insert("the OS shell");
     for (const journal::File& file : recordsOf<journal::File>(contents)) {
@@ -46,8 +47,8 @@ TEST(Corpus, HoldsEveryKindOfObservation) {
     }
   }
   EXPECT_EQ(seen, (std::set<std::string>{"a monochrome adapter", "a game named on the command line",
-                                         "a session that did not finish", "Ctrl-C", "the OS shell", "a save",
-                                         "a load"}));
+                                         "a session that did not finish", "Ctrl-C", "a hang-up", "the OS shell",
+                                         "a save", "a load"}));
 }
 
 }  // namespace
