@@ -3,7 +3,7 @@
 // on, so that a run in a real terminal with the same clock and the same keys
 // can be compared with it cell for cell.
 //
-//   qmx-script [--clock SECONDS] [--mono] [--png DIR] [--tones] [--as-browser]
+//   qmx-script [--clock SECONDS] [--mono] [--png DIR] [--tones] [--as-window | --as-browser]
 //              [--load NAME] STEP...
 //
 // A STEP is a key script in the headless machine's notation: "{Enter}8{Enter}",
@@ -25,9 +25,11 @@
 //   tone HZ MS START            START = ms of tones and delays before it
 //
 // per tone, in the order sounded; a step without tones prints none.
-// --as-browser makes the machine a host like the browser page: no command
-// interpreter of its own (the OS shell runs the built-in one) and an end
-// without warning (the game keeps its hang-up save at every human turn).
+// --as-window makes the machine a host like the window: no command
+// interpreter of its own (the OS shell runs the built-in one).
+// --as-browser makes the machine a host like the browser page: as the
+// window, and an end without warning (the game keeps its hang-up save at
+// every human turn).
 // --load NAME names a saved game on the program's command line.
 #include <cstdio>
 #include <cstdlib>
@@ -48,7 +50,8 @@ namespace {
 using qmx::pc::HeadlessBackend;
 
 constexpr const char* kUsage =
-    "usage: qmx-script [--clock SECONDS] [--mono] [--png DIR] [--tones] [--as-browser] [--load NAME] STEP...\n";
+    "usage: qmx-script [--clock SECONDS] [--mono] [--png DIR] [--tones] [--as-window | --as-browser] [--load NAME] "
+    "STEP...\n";
 
 // What is printed and drawn besides the screens' text.
 struct Extras {
@@ -136,6 +139,8 @@ int main(int argc, char** argv) {
       extras.pngDirectory = argv[++i];
     } else if (std::strcmp(argv[i], "--tones") == 0) {
       extras.tones = true;
+    } else if (std::strcmp(argv[i], "--as-window") == 0) {
+      options.commandInterpreter = false;
     } else if (std::strcmp(argv[i], "--as-browser") == 0) {
       options.commandInterpreter = false;
       options.endsWithoutWarning = true;

@@ -4,15 +4,16 @@ of our own (Xvfb), keys go in with xdotool as a keyboard types them, and what
 the window shows comes back through the program's own Print Screen.
 
   play     under a fixed clock (libfaketime) the scripted game of the
-           terminal's end-to-end test is played; after every step the Print
-           Screen picture must be the rasteriser's picture of the headless
-           page after the same keys (qmx-script --png), cell for cell, each
-           cell in either phase of the blink. The sound, written by SDL's
-           disk audio driver, must hold the tones of the headless tone log.
-           Then the same keys again in one burst, as fast as xdotool types,
-           while the program sleeps through its tones: the last picture and
-           the tones must be the same, no key lost or doubled. Print Screen
-           never writes over a file.
+           terminal's end-to-end test is played, its OS shell the built-in
+           one of a host with no command interpreter; after every step the
+           Print Screen picture must be the rasteriser's picture of the
+           headless page after the same keys (qmx-script --as-window --png),
+           cell for cell, each cell in either phase of the blink. The sound,
+           written by SDL's disk audio driver, must hold the tones of the
+           headless tone log. Then the same keys again in one burst, as fast
+           as xdotool types, while the program sleeps through its tones: the
+           last picture and the tones must be the same, no key lost or
+           doubled. Print Screen never writes over a file.
   window   the window itself: its size for --no-aspect and --scale, the
            picture whole and centred in a resized window and in full screen
            (Alt-Enter), --mono and --mute, a character typed with Alt and
@@ -290,17 +291,19 @@ def expect_tones(window, wanted, what):
           + "\nwanted:\n" + audio_analysis.describe(wanted))
 
 
-# The window's OS shell is the built-in command interpreter, which waits
-# for EXIT; the terminal's (and the headless machine's) comes back by itself.
-def window_keys(keys, extra):
-    return keys + "exit{Enter}" if extra == "shell" else keys
+# The terminal's scripted game, in the window: its OS shell is the built-in
+# command interpreter on the video page (the headless machine's too, as a
+# host like the window), whose prompt waits for EXIT.
+WINDOW_PLAY = []
+for keys, extra in PLAY:
+    WINDOW_PLAY += [(keys, None), ("exit{Enter}", None)] if extra == "shell" else [(keys, extra)]
 
 
 def test_play(server, game, tool):
-    steps = [keys for keys, _ in PLAY]
-    headless = Headless(tool, steps)
+    steps = [keys for keys, _ in WINDOW_PLAY]
+    headless = Headless(tool, steps, "--as-window")
     expected = headless.pictures
-    check(len(expected) == len(PLAY) and headless.ending == "exit 0",
+    check(len(expected) == len(WINDOW_PLAY) and headless.ending == "exit 0",
           "the headless game gives one picture per step and ends by Alt-X: %d, %r"
           % (len(expected), headless.ending))
     check({1999, 100} <= {round(tone.hz) for tone in headless.tones},
@@ -314,9 +317,9 @@ def test_play(server, game, tool):
         with open(os.path.join(window.dir, "QMX00001.PNG")) as f:
             check(f.read() == "the player's own", "Print Screen leaves an existing QMX00001.PNG alone")
         check(os.path.exists(os.path.join(window.dir, "QMX00002.PNG")), "Print Screen takes the next free name")
-        for number, (keys, extra) in enumerate(PLAY, start=1):
+        for number, (keys, extra) in enumerate(WINDOW_PLAY, start=1):
             what = "step %d %r" % (number, keys)
-            window.keys(window_keys(keys, extra))
+            window.keys(keys)
             if number < len(expected):
                 expect_picture(window, expected[number], what)
             if extra == "resize":
@@ -335,8 +338,8 @@ def test_play(server, game, tool):
     burst = GameWindow(server, game, fixed_clock=True)
     try:
         expect_picture(burst, expected[0], "burst: the title")
-        burst.keys("".join(window_keys(keys, extra) for keys, extra in PLAY[:-1]))
-        expect_picture(burst, expected[len(PLAY) - 1], "burst: the keys typed in one go")
+        burst.keys("".join(steps[:-1]))
+        expect_picture(burst, expected[len(steps) - 1], "burst: the keys typed in one go")
         burst.keys(steps[-1])
         burst.finish(0, "burst: Alt-X at the end of the game")
         expect_tones(burst, headless.tones, "burst")
