@@ -1,6 +1,7 @@
 #include "pc/headless.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 
 #include "pc/cp437.h"
@@ -162,7 +163,10 @@ void HeadlessBackend::passHangupPoint() {
 void HeadlessBackend::hangUp() {
   hangupCountdown_ = 0;
   writeStderr(runHangupHandler());
-  exitProgram(kHangupStatus);
+  // The machine ends the program, not the program itself: past the layer
+  // (the journal), as a terminal ends by the signal.
+  exit(kHangupStatus);
+  std::abort();  // exit throws, and no override returns
 }
 
 uint16_t HeadlessBackend::readKey() {

@@ -282,6 +282,25 @@ TEST_F(Replays, AJournalThatCannotBeWrittenDoesNotStopTheGame) {
       << recorded.machine->stderrText();
 }
 
+// The hang-up save comes back from the journal where it came, without a
+// file: after it the journal ends (the session was over), and a player
+// would take over the game.
+TEST_F(Replays, AHangUpIsReplayedWhereItCame) {
+  const Outcome recorded = record({.keys = scenario::kToFirstMenu + "ip{Hangup}"}, "hangup.qmj");
+  ASSERT_EQ(recorded.status, pc::kHangupStatus);
+  const Contents contents = contentsOf(journalPath("hangup.qmj"));
+  EXPECT_FALSE(contents.finished);
+  const auto interrupts = recordsOf<journal::Interrupt>(contents);
+  ASSERT_EQ(interrupts.size(), 1u);
+  EXPECT_EQ(interrupts[0].event, journal::Event::Hangup);
+  EXPECT_FALSE(recordsOf<journal::File>(contents).empty());
+
+  const replay::Outcome replayed = replay::replayFile(journalPath("hangup.qmj"));
+  EXPECT_TRUE(replay::sameToTheEnd(replayed)) << replayed.stderrText;
+  EXPECT_EQ(replayed.status, 0);
+  EXPECT_FALSE(fs::exists(store_.path() / "HANGUP.QMX"));
+}
+
 // A headless machine with a player: keys from a source once the replay has
 // ended, and Ctrl-C pressed at the machine's n-th screen update.
 class PlayerMachine : public pc::HeadlessBackend {
@@ -341,6 +360,32 @@ TEST_F(Replays, ThePlayerTakesOverAtTheEndOfTheJournal) {
   EXPECT_EQ(played.playerKeys, 8);
   EXPECT_EQ(played.stderrText,
             "quelmordanix: replay: 13 keys, all screens the same; the journal ends there without its end mark\n");
+}
+
+// A hang-up during a replay ends the replay: the game is saved for real.
+TEST_F(Replays, AHangUpDuringAReplaySavesTheGameForReal) {
+  ASSERT_EQ(record({.keys = kGame, .clock = kClock}, "game.qmj").status, 0);
+  journal::Plan plan;
+  plan.replay = journalPath("game.qmj");
+  plan.speed = 0;
+  auto prepared = journal::prepare(plan);
+  resetProgramState();
+  pc::HeadlessBackend* machine = pc::installHeadless();
+  machine->hangUpAt(300);
+  const std::vector<std::string> args = journal::start(std::move(std::get<journal::Prepared>(prepared)), {"Q"});
+  const char* argv[] = {args[0].c_str(), nullptr};
+  int status = -1;
+  try {
+    gameMain(1, argv);
+  } catch (const pc::ProgramExit& exit) {
+    status = exit.status;
+  }
+  EXPECT_EQ(status, pc::kHangupStatus);
+  EXPECT_NE(machine->stderrText().find("quelmordanix: replay stopped by a hang-up after "), std::string::npos)
+      << machine->stderrText();
+  EXPECT_NE(machine->stderrText().find("quelmordanix: the game was saved as HANGUP.QMX"), std::string::npos)
+      << machine->stderrText();
+  EXPECT_TRUE(fs::exists(store_.path() / "HANGUP.QMX"));
 }
 
 // Ctrl-C during a replay is the player's way to stop watching: the replay
