@@ -17,12 +17,12 @@ the window shows comes back through the program's own Print Screen.
   window   the window itself: its size for --no-aspect and --scale, the
            picture whole and centred in a resized window and in full screen
            (Alt-Enter), --mono and --mute, a character typed with Alt and
-           the keypad, and every way out: the close
-           button asks the quit question (No keeps the game, Yes ends it)
-           and does nothing in the critical-error box; Ctrl-C and
-           Ctrl-Break in the window, SIGINT and SIGQUIT from outside end the
-           program at the next turn; SIGTERM and SIGHUP save the game and
-           end the program as they end the terminal edition.
+           the keypad, and every way out: the close button asks the quit
+           question (No keeps the game, Yes ends it) and does nothing in the
+           critical-error box; Ctrl-C and Ctrl-Break in the window, SIGINT
+           and SIGQUIT from outside end the program at the next turn;
+           SIGTERM and SIGHUP save the game and end the program as they end
+           the terminal edition.
 
 Usage: window_e2e.py play QUELMORDANIX QMX-SCRIPT
        window_e2e.py window QUELMORDANIX QMX-SCRIPT
