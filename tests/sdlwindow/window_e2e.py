@@ -14,15 +14,15 @@ the window shows comes back through the program's own Print Screen.
            as xdotool types, while the program sleeps through its tones: the
            last picture and the tones must be the same, no key lost or
            doubled. Print Screen never writes over a file.
-  window   the window itself: its size for --no-aspect and --scale, the
-           picture whole and centred in a resized window and in full screen
-           (Alt-Enter), --mono and --mute, a character typed with Alt and
-           the keypad, and every way out: the close button asks the quit
-           question (No keeps the game, Yes ends it) and does nothing in the
-           critical-error box; Ctrl-C and Ctrl-Break in the window, SIGINT
-           and SIGQUIT from outside end the program at the next turn;
-           SIGTERM and SIGHUP save the game and end the program as they end
-           the terminal edition.
+  window   the window itself: its size for --no-aspect, --scale and
+           --fullscreen, the picture whole and centred in a resized window
+           and in full screen (Alt-Enter), --mono and --mute, a character
+           typed with Alt and the keypad, and every way out: the close
+           button asks the quit question (No keeps the game, Yes ends it)
+           and does nothing in the critical-error box; Ctrl-C and Ctrl-Break
+           in the window, SIGINT and SIGQUIT from outside end the program at
+           the next turn; SIGTERM and SIGHUP save the game and end the
+           program as they end the terminal edition.
 
 Usage: window_e2e.py play QUELMORDANIX QMX-SCRIPT
        window_e2e.py window QUELMORDANIX QMX-SCRIPT
@@ -383,7 +383,7 @@ def test_window(server, game, tool):
     named = headless.pictures
     headless.close()
     for options, size in (((), (720, 540)), (("--no-aspect",), (1440, 800)), (("--scale", "2"), (1440, 1080)),
-                          (("--scale=2", "--no-aspect"), (1440, 800))):
+                          (("--scale=2", "--no-aspect"), (1440, 800)), (("--fullscreen",), (1920, 1080))):
         window = GameWindow(server, game, *options, fixed_clock=True)
         try:
             got = settled(window.size, lambda got: got == size)
