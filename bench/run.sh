@@ -5,9 +5,12 @@
 # makes per second and the time from a tone to the audio device, bytes sent
 # to a terminal per key step, CPU while waiting and during the fanfare, peak
 # memory and start-up time; in the window (under Xvfb), CPU while waiting and
-# the time from a key to the changed picture. Needs valgrind for the
-# instruction counts, and the window's test tools (Debian's python3 with
-# python3-xlib and PIL, Xvfb, openbox, xdotool) for the window.
+# the time from a key to the changed picture; and, in a second table, the
+# browser edition's budgets (bench/web.py: its compressed size, the time to
+# the title box, the browser's CPU while the game waits). Needs valgrind for
+# the instruction counts, the window's test tools (Debian's python3 with
+# python3-xlib and PIL, Xvfb, openbox, xdotool) for the window, and
+# emscripten, chromium, chromedriver and python3-selenium for the browser.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=build/bench
@@ -16,3 +19,5 @@ cmake --build "$dir" -j "$(nproc)" --target selfplay_bench raster_bench synth_be
 # Debian's interpreter has the window's Python packages.
 python=$(command -v /usr/bin/python3 || command -v python3)
 "$python" bench/measure.py "$dir"
+bash scripts/web.sh --build >/dev/null
+"$python" bench/web.py build/web

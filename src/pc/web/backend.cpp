@@ -2,6 +2,7 @@
 #include <emscripten/emscripten.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <deque>
 #include <memory>
@@ -42,6 +43,10 @@ EM_JS(void, logTone, (int hz, int ms), { Module.qmxLogTone(hz, ms); });
 EM_JS(void, keyArrived, (), { Module.qmxKeyArrived(); });
 EM_JS(void, showMessage, (const char* text), { Module.qmxMessage(UTF8ToString(text)); });
 EM_JS(void, programEnded, (int status, const char* text), { Module.qmxEnded(status, UTF8ToString(text)); });
+// The program is over: it waits for ever, its stack given back to the
+// browser, so that nothing of it runs again and nothing is thrown through
+// the page's event handlers.
+EM_ASYNC_JS(void, stopForEver, (), { await new Promise(function() {}); });
 
 class WebBackend : public Backend {
  public:
@@ -133,7 +138,8 @@ class WebBackend : public Backend {
     present();
     storeFolder();
     programEnded(status, stderr_.c_str());
-    emscripten_force_exit(status);
+    stopForEver();
+    std::abort();  // never reached
   }
 
   // A tab can be closed at any moment, with no chance to save.
