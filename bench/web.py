@@ -7,11 +7,13 @@
   already running) to the title box on the canvas, the program waiting for
   its first key: the best and the median of several loads, the first load
   of a fresh profile apart (nothing in the browser's caches);
-- the CPU of the whole browser (every process and thread of headless
-  Chromium) while the game waits for a key, on four screens: the title box,
-  the menu bar, the Save Game name (a blinking cursor) and the built-in
-  command interpreter's prompt (the same); and of the browser on an empty
-  page, for comparison.
+- the CPU used while the game waits for a key, on four screens: the title
+  box, the menu bar, the Save Game name (a blinking cursor) and the
+  built-in command interpreter's prompt (the same): the page's own process
+  (the renderer, as DevTools counts its ProcessTime), and the whole browser
+  (every process and thread of headless Chromium), next to the whole
+  browser on an empty page. On a busy machine the whole browser's figure
+  wanders by a few per cent.
 
 Usage: web.py PAGE-DIR      (scripts/web.sh --build makes build/web)
 Needs chromium, chromedriver, python3-selenium (run it with /usr/bin/python3).
@@ -86,12 +88,19 @@ def settle(driver):
         time.sleep(0.01)
 
 
+def page_cpu(driver):
+    """CPU seconds of the page's own process (the renderer)."""
+    metrics = driver.execute_cdp_cmd("Performance.getMetrics", {})["metrics"]
+    return next(metric["value"] for metric in metrics if metric["name"] == "ProcessTime")
+
+
 def idle_cpu(driver, profile):
-    """Percent of a core the browser uses over IDLE seconds."""
+    """Percent of a core the page's process and the whole browser use over IDLE seconds."""
     time.sleep(1)
-    before = browser_cpu(profile)
+    driver.execute_cdp_cmd("Performance.enable", {})
+    page, browser_total = page_cpu(driver), browser_cpu(profile)
     time.sleep(IDLE)
-    return 100 * (browser_cpu(profile) - before) / IDLE
+    return (100 * (page_cpu(driver) - page) / IDLE, 100 * (browser_cpu(profile) - browser_total) / IDLE)
 
 
 def main():
@@ -128,10 +137,13 @@ def main():
             if keys:
                 ActionChains(driver).send_keys(keys).perform()
                 settle(driver)
-            rows.append(("browser CPU while the game waits at " + name, "%.2f %% of a core" % idle_cpu(driver, profile),
-                         "< 1 %"))
+            page, whole = idle_cpu(driver, profile)
+            rows.append(("CPU while the game waits at %s: the page / the whole browser" % name,
+                         "%.2f / %.2f %% of a core" % (page, whole), "< 1 %"))
         driver.get("about:blank")
-        rows.append(("browser CPU on an empty page, for comparison", "%.2f %% of a core" % idle_cpu(driver, profile), ""))
+        page, whole = idle_cpu(driver, profile)
+        rows.append(("CPU on an empty page, for comparison: the page / the whole browser",
+                     "%.2f / %.2f %% of a core" % (page, whole), ""))
     finally:
         driver.quit()
         httpd.shutdown()
