@@ -73,6 +73,20 @@ std::string describe(const Record& record) {
       record);
 }
 
+File named(FileRequest op, const char* name) {
+  File asked;
+  asked.op = op;
+  asked.name = name ? name : "";
+  return asked;
+}
+
+File onHandle(FileRequest op, int handle) {
+  File asked;
+  asked.op = op;
+  asked.handle = handle;
+  return asked;
+}
+
 // The same request: everything but the answer.
 bool sameRequest(const File& a, const File& b) {
   return a.op == b.op && a.name == b.name && a.target == b.target && a.handle == b.handle && a.count == b.count &&
@@ -127,20 +141,20 @@ void JournalLayer::setBorder(int colour) {
 
 void JournalLayer::tone(int hz, int ms) {
   enter();
-  if (!replaying_) return host_.tone(hz, ms);
-  if (replay_->speed <= 0) return;
-  const int scaled = static_cast<int>(ms / replay_->speed);
-  timeGivenMs_ += scaled;
-  host_.tone(hz, scaled);
+  if (const int given = timeToGive(ms); given >= 0) host_.tone(hz, given);
 }
 
 void JournalLayer::delay(int ms) {
   enter();
-  if (!replaying_) return host_.delay(ms);
-  if (replay_->speed <= 0) return;
+  if (const int given = timeToGive(ms); given >= 0) host_.delay(given);
+}
+
+int JournalLayer::timeToGive(int ms) {
+  if (!replaying_) return ms;
+  if (replay_->speed <= 0) return -1;
   const int scaled = static_cast<int>(ms / replay_->speed);
   timeGivenMs_ += scaled;
-  host_.delay(scaled);
+  return scaled;
 }
 
 void JournalLayer::writeStdout(const std::string& text) {
@@ -246,84 +260,37 @@ int JournalLayer::runProgram(const char* program) {
   return status;
 }
 
-int JournalLayer::fileOpen(const char* name) {
-  File asked;
-  asked.op = FileRequest::Open;
-  asked.name = name ? name : "";
-  return file(std::move(asked));
-}
-
-int JournalLayer::fileCreate(const char* name) {
-  File asked;
-  asked.op = FileRequest::Create;
-  asked.name = name ? name : "";
-  return file(std::move(asked));
-}
+int JournalLayer::fileOpen(const char* name) { return file(named(FileRequest::Open, name)); }
+int JournalLayer::fileCreate(const char* name) { return file(named(FileRequest::Create, name)); }
 
 int JournalLayer::fileRead(int handle, void* buffer, int count) {
-  File asked;
-  asked.op = FileRequest::Read;
-  asked.handle = handle;
+  File asked = onHandle(FileRequest::Read, handle);
   asked.count = count;
   return file(std::move(asked), buffer);
 }
 
 int JournalLayer::fileWrite(int handle, const void* buffer, int count) {
-  File asked;
-  asked.op = FileRequest::Write;
-  asked.handle = handle;
+  File asked = onHandle(FileRequest::Write, handle);
   asked.count = count;
   if (buffer && count > 0) asked.written = crc32(static_cast<const uint8_t*>(buffer), static_cast<size_t>(count));
   return file(std::move(asked), nullptr, buffer);
 }
 
-int JournalLayer::fileCommit(int handle) {
-  File asked;
-  asked.op = FileRequest::Commit;
-  asked.handle = handle;
-  return file(std::move(asked));
-}
-
-int JournalLayer::fileClose(int handle) {
-  File asked;
-  asked.op = FileRequest::Close;
-  asked.handle = handle;
-  return file(std::move(asked));
-}
+int JournalLayer::fileCommit(int handle) { return file(onHandle(FileRequest::Commit, handle)); }
+int JournalLayer::fileClose(int handle) { return file(onHandle(FileRequest::Close, handle)); }
 
 int JournalLayer::fileRename(const char* from, const char* to) {
-  File asked;
-  asked.op = FileRequest::Rename;
-  asked.name = from ? from : "";
+  File asked = named(FileRequest::Rename, from);
   asked.target = to ? to : "";
   return file(std::move(asked));
 }
 
-int JournalLayer::fileCommitDirectory(const char* name) {
-  File asked;
-  asked.op = FileRequest::CommitDirectory;
-  asked.name = name ? name : "";
-  return file(std::move(asked));
-}
-
-int JournalLayer::fileDelete(const char* name) {
-  File asked;
-  asked.op = FileRequest::Delete;
-  asked.name = name ? name : "";
-  return file(std::move(asked));
-}
-
-int JournalLayer::fileExtendedError() {
-  File asked;
-  asked.op = FileRequest::ExtendedError;
-  return file(std::move(asked));
-}
+int JournalLayer::fileCommitDirectory(const char* name) { return file(named(FileRequest::CommitDirectory, name)); }
+int JournalLayer::fileDelete(const char* name) { return file(named(FileRequest::Delete, name)); }
+int JournalLayer::fileExtendedError() { return file(named(FileRequest::ExtendedError, "")); }
 
 int JournalLayer::fileFindFiles(const char* pattern, std::vector<DosFileInfo>* found) {
-  File asked;
-  asked.op = FileRequest::FindFiles;
-  asked.name = pattern ? pattern : "";
-  return file(std::move(asked), nullptr, nullptr, found);
+  return file(named(FileRequest::FindFiles, pattern), nullptr, nullptr, found);
 }
 
 bool JournalLayer::hostEndsWithoutWarning() { return askHost(HostQuestion::EndsWithoutWarning); }

@@ -152,6 +152,8 @@ class JournalLayer final : public Layer {
   void recorded(const Record& record);
   void checked(bool answer);
 
+  // The milliseconds of a tone or delay to hand to the host; -1 for none.
+  int timeToGive(int ms);
   void pace(uint32_t centiseconds);
   // `how` it stopped early, or null at the journal's end.
   void endReplay(const char* how);
