@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
-"""Journals replayed in a real terminal. Every journal of the corpus
-(tests/journal/corpus) is replayed by quelmordanix --replay-speed 0 in a tmux
-pane, and the end must be the headless machine's end for the same journal
-(qmx-replay --screen):
+"""Journals replayed in a real terminal and in the window. Every journal of
+the corpus (tests/journal/corpus) is replayed by quelmordanix --replay-speed 0
+in a tmux pane, and the end must be the headless machine's end for the same
+journal (qmx-replay --screen):
 
   - a journal whose program ended (Quit, Alt-X, Ctrl-C) ends the program in
     the terminal with the same status and "keys, all screens the same";
@@ -11,8 +11,13 @@ pane, and the end must be the headless machine's end for the same journal
     takes over: his Alt-X brings the quit question, and Enter ends the game,
     "all screens the same" said on the restored terminal.
 
-Usage: replay_e2e.py QUELMORDANIX QMX-REPLAY CORPUS-DIRECTORY
-Exit status 77: tmux is not installed.
+With --window, the journals whose program ended are replayed in the window
+(under Xvfb) instead, where they must end the same way: the same status,
+and every screen the one recorded in the terminal or by random play.
+
+Usage: replay_e2e.py [--window] QUELMORDANIX QMX-REPLAY CORPUS-DIRECTORY
+Exit status 77: tmux (for the window: xvfb-run, or the window itself) is
+not installed.
 """
 import glob
 import os
@@ -64,17 +69,39 @@ def replay_in_terminal(game, tool, journal):
         pane.close()
 
 
+def replay_in_window(game, tool, journal):
+    """The replay's status, or None when this build has no window."""
+    name = os.path.basename(journal)
+    _, ending = headless_end(tool, journal)
+    if not ending.startswith("exit "):
+        return True
+    run = subprocess.run(["xvfb-run", "-a", game, "--window", "--replay", journal, "--replay-speed", "0"],
+                         capture_output=True, text=True, timeout=120, env=dict(os.environ, SDL_AUDIODRIVER="dummy"))
+    if "not available in this build" in run.stderr:
+        return None
+    check(run.returncode == int(ending.split()[1]), name + ": the window ends as recorded", run.stderr)
+    check(SAME in run.stderr, name + ": the replay in the window says every screen was the same", run.stderr)
+    return True
+
+
 def main():
-    if len(sys.argv) != 4:
+    window = sys.argv[1:2] == ["--window"]
+    arguments = sys.argv[2:] if window else sys.argv[1:]
+    if len(arguments) != 3:
         print(__doc__)
         return 2
-    if not shutil.which("tmux"):
-        print("tmux is not installed: skipped")
+    if not shutil.which("xvfb-run" if window else "tmux"):
+        print("xvfb-run is not installed: skipped" if window else "tmux is not installed: skipped")
         return 77
-    game, tool = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    journals = sorted(glob.glob(os.path.join(os.path.abspath(sys.argv[3]), "*.qmj")))
+    game, tool = os.path.abspath(arguments[0]), os.path.abspath(arguments[1])
+    journals = sorted(glob.glob(os.path.join(os.path.abspath(arguments[2]), "*.qmj")))
     check(journals, "the corpus has journals")
     for journal in journals:
+        if window:
+            if replay_in_window(game, tool, journal) is None:
+                print("this build has no window: skipped")
+                return 77
+            continue
         try:
             replay_in_terminal(game, tool, journal)
         except Stuck:
