@@ -379,7 +379,7 @@ def test_window(server, game, tool):
     headless = Headless(tool, [], "--mono")
     mono = headless.pictures
     headless.close()
-    headless = Headless(tool, [TO_NAME + "Ave"])
+    headless = Headless(tool, [TO_NAME, "Ave"])
     named = headless.pictures
     headless.close()
     for options, size in (((), (720, 540)), (("--no-aspect",), (1440, 800)), (("--scale", "2"), (1440, 1080)),
@@ -402,10 +402,15 @@ def test_window(server, game, tool):
     # keys are named by what they do without Num Lock, their X key names.
     window = GameWindow(server, game, "--mute", fixed_clock=True)
     try:
+        # Alt goes down only once the Enters are in: SDL brings its keyboard
+        # up to date with the X server's a moment after the window gets the
+        # focus, and an Alt already held then would count for Enters typed
+        # before it, which is not how a player types.
         window.keys(TO_NAME)
+        expect_picture(window, named[1], "the name question")
         server.xdotool("keydown", "alt", "key", "KP_Right", "KP_Begin", "keyup", "alt")
         window.keys("ve")
-        expect_picture(window, named[1], "a name typed with Alt and the keypad")
+        expect_picture(window, named[2], "a name typed with Alt and the keypad")
     finally:
         window.close()
 
