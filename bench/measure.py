@@ -163,11 +163,12 @@ def synth_speed(build):
 
 def speaker_latency(build):
     """Milliseconds from a tone's start in the program to its first sample
-    taken by SDL's (dummy) audio device: median, ninth decile, largest."""
+    taken by SDL's (dummy) audio device: median, ninth decile, largest;
+    with the device open, and opened again after a rest."""
     env = dict(os.environ, SDL_AUDIODRIVER="dummy")
     out = subprocess.run([os.path.join(build, "bench", "speaker_latency")], env=env, check=True,
                          capture_output=True, text=True).stdout
-    return [float(word) for word in out.split()]
+    return [[float(word) for word in line.split()] for line in out.strip().split("\n")]
 
 
 def instructions(sim, fog, seed, turns=None):
@@ -252,9 +253,9 @@ def main():
         # The stream needs 48000 a second.
         rows.append(("synthesiser, %s: samples per second" % tune,
                      "%.1f M (%.0f x the stream)" % (speed / 1e6, speed / 48000), ">= 100 x"))
-    median, decile, worst = speaker_latency(build)
-    rows.append(("speaker: tone start to the audio device, median / 9 in 10 / worst",
-                 "%.1f / %.1f / %.1f ms" % (median, decile, worst), "< 30 ms"))
+    for (median, decile, worst), when in zip(speaker_latency(build), ("", ", after a rest")):
+        rows.append(("speaker: tone start to the audio device%s, median / 9 in 10 / worst" % when,
+                     "%.1f / %.1f / %.1f ms" % (median, decile, worst), "< 30 ms"))
     games = os.path.join(build, "bench", "qmx-bench-games")
     rows.append(("peak resident memory, whole headless game 6 x 32", "%.1f MiB" % peak_rss_of_game(games), "< 8 MiB"))
     terminal(os.path.join(build, "quelmordanix"), games, rows)

@@ -37,9 +37,11 @@ class FakeOutput : public SoundOutput {
     end_ += count;
     ++blocks;
   }
+  void rest() override { ++rests; }
 
   std::vector<int16_t> heard;
   int blocks = 0;
+  int rests = 0;
 
  private:
   const FakeClock* clock_;
@@ -243,6 +245,31 @@ TEST(Speaker, TheProgramWaitsForItsTonesAndDelaysWithOrWithoutSound) {
     host.delay(10);
     EXPECT_EQ(host.speaker.settle(host.clock.now), 10);
   }
+}
+
+TEST(Speaker, TheOutputRestsOnceSilentForAWhileAndWakesForTheNextTone) {
+  Host host;
+  // Nothing sounded yet: at the title the device is let go at once.
+  EXPECT_EQ(host.speaker.rest(host.clock.now), -1);
+  EXPECT_EQ(host.output->rests, 1);
+  EXPECT_EQ(host.speaker.rest(host.clock.now), -1);  // resting: nothing more to ask
+  host.tone(2000, 100);
+  host.settle();
+  // The tone is still heard for a lead: ask again when it ends.
+  EXPECT_EQ(host.speaker.rest(host.clock.now), Speaker::kLeadMs + 1);
+  host.pass(milliseconds(Speaker::kLeadMs + 1));
+  EXPECT_EQ(host.speaker.rest(host.clock.now), Speaker::kRestAfterMs - Speaker::kLeadMs - 1);
+  host.pass(milliseconds(Speaker::kRestAfterMs));
+  EXPECT_EQ(host.speaker.rest(host.clock.now), -1);
+  EXPECT_EQ(host.output->rests, 2);
+  EXPECT_EQ(host.output->blocks, 1);
+  // The next tone goes to the output at once, a lead after its start.
+  host.tone(1000, 10);
+  EXPECT_EQ(host.output->blocks, 2);
+  EXPECT_GT(host.speaker.rest(host.clock.now), 0);
+
+  Host silent(false);
+  EXPECT_EQ(silent.speaker.rest(silent.clock.now), -1);
 }
 
 }  // namespace

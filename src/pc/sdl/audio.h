@@ -16,7 +16,8 @@ namespace qmx::pc {
 // well under 30 ms after the program sounds it. Null when no device opens:
 // the game is silent then, which is no error. Whatever SDL or the sound
 // system underneath print while they look for a device is swallowed: it
-// would land on the player's screen.
+// would land on the player's screen. At rest (Speaker::rest) the device is
+// let go and opened again for the next tone.
 std::unique_ptr<SoundOutput> openSdlAudio();
 
 }  // namespace qmx::pc

@@ -30,6 +30,7 @@ void Speaker::tone(int hz, int ms, Clock::time_point now) {
     // but a tone that starts the stream, or finds it close to running dry,
     // goes at once, in case the program works on before it settles.
     if (queued < leadSamples_) handOver();
+    resting_ = false;
   }
   programEnd_ = start + std::chrono::milliseconds(ms);
 }
@@ -41,6 +42,18 @@ void Speaker::delay(int ms, Clock::time_point now) {
 int Speaker::settle(Clock::time_point now) {
   handOver();
   return millisecondsUntil(now, programEnd_);
+}
+
+int Speaker::rest(Clock::time_point now) {
+  if (!output_ || resting_) return -1;
+  handOver();
+  auto silentFor = std::chrono::duration_cast<std::chrono::milliseconds>(now - programEnd_).count();
+  // The end of the stream still playing, a lead after the program's end.
+  if (int64_t queued = output_->queuedSamples(); queued > 0) return static_cast<int>(queued * 1000 / kSampleRate) + 1;
+  if (silentFor < kRestAfterMs) return static_cast<int>(std::min<int64_t>(kRestAfterMs, kRestAfterMs - silentFor));
+  output_->rest();
+  resting_ = true;
+  return -1;
 }
 
 void Speaker::handOver() {

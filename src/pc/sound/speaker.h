@@ -59,6 +59,10 @@ class SoundOutput {
   // Plays count samples right after those still queued, or as soon as it
   // can when none are.
   virtual void play(const int16_t* samples, size_t count) = 0;
+  // Nothing is queued and nothing will be for a while: the output may let
+  // its device go, so that no audio thread wakes while the program waits
+  // for the player. The next play() takes the device again.
+  virtual void rest() {}
 };
 
 class Speaker {
@@ -90,6 +94,13 @@ class Speaker {
   // until it is 0.
   int settle(Clock::time_point now);
 
+  // The program waits for the player. Once the speaker has been silent for
+  // kRestAfterMs, its output rests (see SoundOutput::rest) until the next
+  // tone. The answer is how many milliseconds the host may wait before it
+  // asks again, or -1 when it need not ask (resting, or no output).
+  int rest(Clock::time_point now);
+  static constexpr int kRestAfterMs = 2000;
+
  private:
   // Gives the output the samples made so far.
   void handOver();
@@ -101,6 +112,7 @@ class Speaker {
   std::vector<int16_t> made_;     // samples not yet given to the output
   Clock::time_point programEnd_;  // when the program's tones and delays so far end
   Clock::time_point streamEnd_;   // the program time the end of the stream (made_ included) stands for
+  bool resting_ = false;          // the output rests until the next tone
 };
 
 }  // namespace qmx::pc

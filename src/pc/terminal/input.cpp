@@ -78,7 +78,7 @@ void TerminalBackend::gatherKeys(int timeoutMs) {
 uint16_t TerminalBackend::readKey() {
   settle();
   flushScreen();
-  while (keys_.empty()) gatherKeys(-1);
+  while (keys_.empty()) gatherKeys(speaker_.rest(Speaker::Clock::now()));
   uint16_t key = keys_.front();
   keys_.pop_front();
   return key;

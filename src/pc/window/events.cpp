@@ -74,7 +74,9 @@ uint16_t WindowBackend::readKey() {
   settle();
   while (keys_.empty()) {
     show();
-    waitForEvents(msToNextBlink());
+    int blink = msToNextBlink();
+    int rest = speaker_.rest(Clock::now());
+    waitForEvents(blink < 0 ? rest : rest < 0 ? blink : std::min(blink, rest));
   }
   uint16_t key = keys_.front();
   keys_.pop_front();
