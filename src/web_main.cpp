@@ -16,6 +16,7 @@
 #include "game/program.h"
 #include "game/savefile_format.h"
 #include "pc/dosname.h"
+#include "pc/journal/reader.h"
 #include "pc/journal/session.h"
 #include "pc/options.h"
 #include "pc/pc.h"
@@ -24,8 +25,9 @@
 namespace {
 
 constexpr const char* kFolder = "/game";
-// A saved game is a few kilobytes; anything far larger is not one.
-constexpr int kLargestSave = 1 << 20;
+// A saved game is a few kilobytes, the recording of a long game some tens;
+// anything far larger is neither.
+constexpr int kLargestImport = 64 << 20;
 
 // The page's test hook for the clock (?clock=SECONDS), or below zero.
 EM_JS(double, testClock, (), { return Module.qmxTestClock === undefined ? -1 : Module.qmxTestClock; });
@@ -69,26 +71,29 @@ int main(int argc, char** argv) {
 }
 
 // The name a file from the player's disk gets in the game's folder: a DOS
-// name made of its own, with the saved games' extension; "" when nothing of
-// it can be used.
-extern "C" EMSCRIPTEN_KEEPALIVE const char* qmx_import_name(const char* given) {
+// name made of its own, with the saved games' extension, or QMJ for a
+// recording; "" when nothing of it can be used.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* qmx_import_name(const char* given, int recording) {
   static std::string name;
-  name = qmx::pc::dosNameFrom(given ? given : "", "QMX").value_or("");
+  name = qmx::pc::dosNameFrom(given ? given : "", recording ? "QMJ" : "QMX").value_or("");
   return name.c_str();
 }
 
 // Puts a file from the player's disk into the game's folder as `name` (from
-// qmx_import_name), if it is a saved game this program can load; "" when it
-// was, else what is wrong with it.
+// qmx_import_name), if it is a saved game this program can load or a
+// recording it can replay (--record, in any edition); "" when it was, else
+// what is wrong with it.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* qmx_import(const char* name, const uint8_t* bytes, int size) {
   static std::string problem;
   problem.clear();
   qmx::SavedGame game;
+  const bool sized = size >= 0 && size <= kLargestImport;
   if (!name || !qmx::pc::parseDosName(name, false)) {
     problem = "The file has no name the game's folder can hold.";
-  } else if (size < 0 || size > kLargestSave ||
-             qmx::decodeGame(bytes, static_cast<size_t>(size), &game, nullptr) != qmx::DecodeResult::ok) {
-    problem = "This is not a saved game of Quelmordanix.";
+  } else if (!sized || (qmx::decodeGame(bytes, static_cast<size_t>(size), &game, nullptr) != qmx::DecodeResult::ok &&
+                        !std::holds_alternative<qmx::pc::journal::Contents>(
+                            qmx::pc::journal::parseJournal(bytes, static_cast<size_t>(size))))) {
+    problem = "This is not a saved game of Quelmordanix, nor a recording of one.";
   } else if (FILE* file = std::fopen(name, "wb")) {
     const bool written = std::fwrite(bytes, 1, static_cast<size_t>(size), file) == static_cast<size_t>(size);
     if (std::fclose(file) != 0 || !written) {

@@ -27,10 +27,17 @@ headless Chromium through Selenium, with a fresh browser profile.
           no saved game refused); Ctrl-Break ending the game at the next
           turn, and the page's offer to start again.
 
-Usage: browser_test.py build|play|shell QMX-SCRIPT SOURCE-DIR
+  replay  The journals of the corpus (tests/journal/corpus) whose program
+          ends, recorded in the terminal and by random play, put into the
+          page's folder with its button and replayed with ?replay= as fast as
+          the page goes: each ends the program as recorded, with every
+          screen the same.
+
+Usage: browser_test.py build|play|shell|replay QMX-SCRIPT SOURCE-DIR
 Exit status 77: emscripten, chromium, chromedriver, Selenium or PIL is missing.
 """
 import base64
+import glob
 import functools
 import http.server
 import io
@@ -410,6 +417,36 @@ def test_shell(tool):
         shutil.rmtree(upload, ignore_errors=True)
 
 
+def test_replay(tool, source):
+    from replay_e2e import headless_end
+    replay_tool = os.path.join(os.path.dirname(tool), "qmx-replay")
+    journals = sorted(glob.glob(os.path.join(source, "tests", "journal", "corpus", "*.qmj")))
+    ending = [path for path in journals if headless_end(replay_tool, path)[1].startswith("exit ")]
+    check(len(ending) >= 5, "the corpus has journals whose program ends", str(journals))
+    server = Server(PAGE)
+    browser = Browser(server)
+    upload = tempfile.mkdtemp(prefix="qmx-web-upload-")
+    try:
+        browser.open("", "the title")
+        for number, journal in enumerate(ending):
+            # Under names that stay apart as DOS names.
+            name = os.path.basename(journal)
+            path = os.path.join(upload, "journal%d.qmj" % number)
+            shutil.copy(journal, path)
+            browser.upload(path)
+            wait_for(lambda: "replay it with ?replay=" in browser.text("message"),
+                     name + ": put into the page's folder as a recording", lambda: browser.text("message"))
+            folder_name = browser.text("message").split("?replay=")[1].split()[0]
+            browser.open("?replay=%s&speed=0" % folder_name, name + ": replayed")
+            wait_for(browser.ended, name + ": the replay ends the program", lambda: browser.text("message"))
+            check("all screens the same" in browser.text("ended"), name + ": every screen is the one recorded",
+                  browser.text("ended") + "\n" + browser.console()[-2000:])
+    finally:
+        browser.close()
+        server.close()
+        shutil.rmtree(upload, ignore_errors=True)
+
+
 def wait_for(condition, what, detail):
     end = time.monotonic() + TIMEOUT
     while not condition():
@@ -439,7 +476,7 @@ PAGE = None
 
 def main():
     global PAGE
-    if len(sys.argv) != 4 or sys.argv[1] not in ("build", "play", "shell"):
+    if len(sys.argv) != 4 or sys.argv[1] not in ("build", "play", "shell", "replay"):
         print(__doc__)
         return 2
     missing = [name for name, there in (("emscripten", shutil.which("emcmake")), ("chromium", shutil.which("chromium")),
@@ -455,6 +492,8 @@ def main():
             build(source)
         elif sys.argv[1] == "play":
             test_play(tool)
+        elif sys.argv[1] == "replay":
+            test_replay(tool, source)
         else:
             test_shell(tool)
     except Stuck:
