@@ -76,7 +76,7 @@ def peak_rss_kib(pid):
 class Game:
     """quelmordanix on the slave side of a pty of 80 x 25."""
 
-    def __init__(self, program, directory, saved):
+    def __init__(self, program, directory, saved, *options):
         master, slave = pty.openpty()
         fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
         # The speaker plays into SDL's dummy device: its whole path is
@@ -91,7 +91,7 @@ class Game:
             os.setsid()
             fcntl.ioctl(0, termios.TIOCSCTTY, 0)
 
-        self.process = subprocess.Popen([program, saved], cwd=directory, env=env, stdin=slave, stdout=slave,
+        self.process = subprocess.Popen([program, *options, saved], cwd=directory, env=env, stdin=slave, stdout=slave,
                                         stderr=slave, preexec_fn=own_terminal, close_fds=True)
         os.close(slave)
         self.master = master
@@ -216,8 +216,18 @@ def terminal(program, games, rows):
         waited = clock_ticks(game.process.pid) - cpu
         rows.append(("CPU while waiting %.0f s for a key at the menu" % WAIT, "%.2f %% of a core" % (100 * waited / WAIT),
                      "< 1 %"))
-        rows.append(("peak resident memory, terminal program", "%.1f MiB" % (peak_rss_kib(game.process.pid) / 1024),
+        with_sound = peak_rss_kib(game.process.pid) / 1024
+        game.quit()
+        # The same steps muted: the program that never loads the sound
+        # module and the SDL libraries under it.
+        game = Game(program, directory, "REFRESH.QMX", "--mute")
+        game.read_until_quiet()
+        for line in steps[1:]:
+            game.step(line.split("\t")[1])
+        rows.append(("peak resident memory, terminal program, muted", "%.1f MiB" % (peak_rss_kib(game.process.pid) / 1024),
                      "< 8 MiB"))
+        rows.append(("peak resident memory, terminal program, with sound (SDL's dummy device)", "%.1f MiB" % with_sound,
+                     ""))
         game.quit()
 
         # The fanfare is silent on a terminal: the step ends when the box

@@ -6,6 +6,8 @@
          unpacked with dpkg-deb
 
 Both roots must hold the programs in /usr/games (working: --version), the
+window edition and the sound module where the terminal program finds them
+(--window reaches the window edition; only the helpers link SDL), the
 manual page in section 6, a valid desktop entry that starts the window
 edition, and the icons of every size of the hicolor theme.
 
@@ -25,6 +27,8 @@ ICON_SIZES = (16, 24, 32, 48, 64, 128, 256)
 FILES = [
     "usr/games/quelmordanix",
     "usr/games/qmx-sim",
+    "usr/libexec/quelmordanix/quelmordanix-window",
+    "usr/libexec/quelmordanix/quelmordanix-audio.so",
     "usr/share/man/man6/quelmordanix.6.gz",
     "usr/share/man/man6/qmx-sim.6.gz",
     "usr/share/applications/quelmordanix.desktop",
@@ -56,6 +60,20 @@ def check_root(root):
                              text=True)
     if version.returncode != 0 or not version.stdout.startswith("quelmordanix "):
         problems.append("quelmordanix --version: %r %r" % (version.stdout, version.stderr))
+
+    # --window hands over to the installed window edition, which, with no
+    # display to open a window on, says so.
+    headless = {name: value for name, value in os.environ.items() if name not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    window = subprocess.run([os.path.join(root, "usr/games/quelmordanix"), "--window"], capture_output=True, text=True,
+                            stdin=subprocess.DEVNULL, env=dict(headless, SDL_VIDEODRIVER="x11"), timeout=60)
+    if window.returncode != 1 or "cannot open a window" not in window.stderr:
+        problems.append("quelmordanix --window without a display: %d %r" % (window.returncode, window.stderr))
+    # The terminal program carries no SDL library: the sound module does.
+    for program, wanted in (("usr/games/quelmordanix", False),
+                            ("usr/libexec/quelmordanix/quelmordanix-audio.so", True)):
+        libraries = subprocess.run(["ldd", os.path.join(root, program)], capture_output=True, text=True).stdout
+        if ("libSDL2" in libraries) != wanted:
+            problems.append("/%s %s SDL2" % (program, "does not link" if wanted else "links"))
 
     with gzip.open(os.path.join(root, "usr/share/man/man6/quelmordanix.6.gz"), "rt") as page:
         if not page.readline().startswith(".TH QUELMORDANIX 6"):

@@ -1,0 +1,36 @@
+#include "pc/helpers.h"
+
+#include <unistd.h>
+
+#include <climits>
+
+namespace qmx::pc {
+
+namespace {
+
+// The installed helpers' folder from the installed programs' folder.
+#ifndef QMX_HELPERS_FROM_PROGRAMS
+#define QMX_HELPERS_FROM_PROGRAMS "../libexec/quelmordanix"
+#endif
+
+// The folder of the running program, with its final slash; empty if unknown.
+std::string programFolder() {
+  char path[PATH_MAX];
+  ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (length <= 0) return "";
+  std::string program(path, static_cast<size_t>(length));
+  return program.substr(0, program.rfind('/') + 1);
+}
+
+}  // namespace
+
+std::string helperPath(const char* name) {
+  const std::string folder = programFolder();
+  if (folder.empty()) return "";
+  for (const std::string& candidate : {folder + name, folder + QMX_HELPERS_FROM_PROGRAMS + "/" + name}) {
+    if (access(candidate.c_str(), R_OK) == 0) return candidate;
+  }
+  return "";
+}
+
+}  // namespace qmx::pc
