@@ -393,6 +393,11 @@ def test_window(server, game, tool):
 
     window = GameWindow(server, game, "--mono", "--mute", fixed_clock=True)
     try:
+        # The desktop matches the window to the desktop entry and its icon.
+        x = xdisplay.Display(server.display)
+        wm_class = x.create_resource_object("window", int(window.window)).get_wm_class()
+        x.close()
+        check(wm_class == ("quelmordanix", "quelmordanix"), "the window's class is the game's name: %s" % (wm_class,))
         expect_picture(window, mono[0], "--mono: the title on a monochrome adapter")
         check(not os.path.exists(os.path.join(window.dir, RAW)), "--mute: no audio device is opened")
     finally:

@@ -24,6 +24,11 @@ namespace {
 }  // namespace
 
 void WindowBackend::openWindow(const HostOptions& options) {
+  // The desktop knows the window by the game's name, that of its desktop
+  // entry and icon, not by the window edition's file name (which SDL would
+  // take), unless the player says otherwise.
+  setenv("SDL_VIDEO_X11_WMCLASS", "quelmordanix", 0);
+  setenv("SDL_VIDEO_WAYLAND_WMCLASS", "quelmordanix", 0);
   video_ = std::make_unique<SdlSubsystem>(SDL_INIT_VIDEO);
   if (!video_->started()) cannotShow("no display");
   SDL_Rect usable = {0, 0, 0, 0};
