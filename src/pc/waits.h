@@ -12,4 +12,11 @@ inline int millisecondsUntil(std::chrono::steady_clock::time_point now, std::chr
   return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(end - now).count());
 }
 
+// The sooner of two waits in milliseconds, where below zero means no end.
+inline int soonerWait(int a, int b) {
+  if (a < 0) return b;
+  if (b < 0) return a;
+  return a < b ? a : b;
+}
+
 }  // namespace qmx::pc

@@ -47,9 +47,9 @@ int Speaker::settle(Clock::time_point now) {
 int Speaker::rest(Clock::time_point now) {
   if (!output_ || resting_) return -1;
   handOver();
-  auto silentFor = std::chrono::duration_cast<std::chrono::milliseconds>(now - programEnd_).count();
   // The end of the stream still playing, a lead after the program's end.
   if (int64_t queued = output_->queuedSamples(); queued > 0) return static_cast<int>(queued * 1000 / kSampleRate) + 1;
+  auto silentFor = std::chrono::duration_cast<std::chrono::milliseconds>(now - programEnd_).count();
   if (silentFor < kRestAfterMs) return static_cast<int>(std::min<int64_t>(kRestAfterMs, kRestAfterMs - silentFor));
   output_->rest();
   resting_ = true;

@@ -8,12 +8,12 @@
 // player can notice: the next look at the keyboard or the clock, a child
 // program. Events are handled meanwhile, so that keys typed during a tone
 // wait their turn and the picture stays drawn.
-#include <algorithm>
 #include <ctime>
 #include <vector>
 
 #include "pc/keyboard.h"
 #include "pc/signals.h"
+#include "pc/waits.h"
 #include "pc/window/window.h"
 
 namespace qmx::pc {
@@ -74,9 +74,7 @@ uint16_t WindowBackend::readKey() {
   settle();
   while (keys_.empty()) {
     show();
-    int blink = msToNextBlink();
-    int rest = speaker_.rest(Clock::now());
-    waitForEvents(blink < 0 ? rest : rest < 0 ? blink : std::min(blink, rest));
+    waitForEvents(soonerWait(msToNextBlink(), speaker_.rest(Clock::now())));
   }
   uint16_t key = keys_.front();
   keys_.pop_front();
@@ -92,8 +90,7 @@ bool WindowBackend::keyWaiting() {
 void WindowBackend::settle() {
   while (int left = speaker_.settle(Clock::now())) {
     show();
-    int blink = msToNextBlink();
-    waitForEvents(blink < 0 ? left : std::min(left, blink));
+    waitForEvents(soonerWait(left, msToNextBlink()));
   }
 }
 
