@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <utility>
@@ -16,6 +17,7 @@
 #include "game/program.h"
 #include "game/savefile_format.h"
 #include "pc/dosname.h"
+#include "pc/journal/format.h"
 #include "pc/journal/reader.h"
 #include "pc/journal/session.h"
 #include "pc/options.h"
@@ -39,6 +41,21 @@ std::string folderName(const std::string& given, const char* what) {
   if (given.empty() || qmx::pc::parseDosName(given, false)) return given;
   tellPage(("The " + std::string(what) + " " + given + " is not a file name of the game's folder.").c_str());
   return "";
+}
+
+// A journal written by --record, in any edition, by its first bytes.
+bool looksLikeRecording(const uint8_t* bytes, int size) {
+  const auto& magic = qmx::pc::journal::kMagic;
+  return bytes && size >= static_cast<int>(sizeof magic) && std::memcmp(bytes, magic, sizeof magic) == 0;
+}
+
+// A saved game this program can load, or a recording it can replay.
+bool importable(const uint8_t* bytes, int size) {
+  if (size < 0 || size > kLargestImport) return false;
+  qmx::SavedGame game;
+  if (qmx::decodeGame(bytes, static_cast<size_t>(size), &game, nullptr) == qmx::DecodeResult::ok) return true;
+  return std::holds_alternative<qmx::pc::journal::Contents>(
+      qmx::pc::journal::parseJournal(bytes, static_cast<size_t>(size)));
 }
 
 }  // namespace
@@ -70,29 +87,24 @@ int main(int argc, char** argv) {
   return 0;
 }
 
-// The name a file from the player's disk gets in the game's folder: a DOS
-// name made of its own, with the saved games' extension, or QMJ for a
-// recording; "" when nothing of it can be used.
-extern "C" EMSCRIPTEN_KEEPALIVE const char* qmx_import_name(const char* given, int recording) {
+// The name a file from the player's disk (its name and its bytes) gets in
+// the game's folder: a DOS name made of its own, with the saved games'
+// extension, or QMJ for a recording; "" when nothing of it can be used.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* qmx_import_name(const char* given, const uint8_t* bytes, int size) {
   static std::string name;
-  name = qmx::pc::dosNameFrom(given ? given : "", recording ? "QMJ" : "QMX").value_or("");
+  name = qmx::pc::dosNameFrom(given ? given : "", looksLikeRecording(bytes, size) ? "QMJ" : "QMX").value_or("");
   return name.c_str();
 }
 
 // Puts a file from the player's disk into the game's folder as `name` (from
 // qmx_import_name), if it is a saved game this program can load or a
-// recording it can replay (--record, in any edition); "" when it was, else
-// what is wrong with it.
+// recording it can replay; "" when it was, else what is wrong with it.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* qmx_import(const char* name, const uint8_t* bytes, int size) {
   static std::string problem;
   problem.clear();
-  qmx::SavedGame game;
-  const bool sized = size >= 0 && size <= kLargestImport;
   if (!name || !qmx::pc::parseDosName(name, false)) {
     problem = "The file has no name the game's folder can hold.";
-  } else if (!sized || (qmx::decodeGame(bytes, static_cast<size_t>(size), &game, nullptr) != qmx::DecodeResult::ok &&
-                        !std::holds_alternative<qmx::pc::journal::Contents>(
-                            qmx::pc::journal::parseJournal(bytes, static_cast<size_t>(size))))) {
+  } else if (!importable(bytes, size)) {
     problem = "This is not a saved game of Quelmordanix, nor a recording of one.";
   } else if (FILE* file = std::fopen(name, "wb")) {
     const bool written = std::fwrite(bytes, 1, static_cast<size_t>(size), file) == static_cast<size_t>(size);

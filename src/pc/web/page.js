@@ -345,22 +345,26 @@
     if (!file) return;
     file.arrayBuffer().then(function (buffer) {
       var bytes = new Uint8Array(buffer);
-      // A recording (--record, in any edition) begins with QMXJ.
-      var recording = bytes.length >= 4 && String.fromCharCode(bytes[0], bytes[1], bytes[2], bytes[3]) === 'QMXJ';
-      var name = callProgram('import_name', true, [file.name, recording ? 1 : 0]);
-      if (!name) {
-        Module.qmxMessage('The name ' + file.name + ' has nothing a DOS file name can hold.');
-        return;
-      }
-      if (saveNames().indexOf(name) >= 0 && !confirm('Replace the file ' + name + '?')) return;
       var copy = Module._malloc(Math.max(1, bytes.length));
       HEAPU8.set(bytes, copy);
-      var problem = callProgram('import', true, [name, copy, bytes.length]);
-      Module._free(copy);
+      var name, problem;
+      try {
+        name = callProgram('import_name', true, [file.name, copy, bytes.length]);
+        if (!name) {
+          Module.qmxMessage('The name ' + file.name + ' has nothing a DOS file name can hold.');
+          return;
+        }
+        if (saveNames().indexOf(name) >= 0 && !confirm('Replace the file ' + name + '?')) return;
+        problem = callProgram('import', true, [name, copy, bytes.length]);
+      } finally {
+        Module._free(copy);
+      }
       if (problem) {
         Module.qmxMessage(file.name + ': ' + problem);
         return;
       }
+      // The program named a recording .QMJ.
+      var recording = /\.QMJ$/.test(name);
       store().then(function () {
         Module.qmxMessage(file.name + ' is now ' + name + ' in the game\'s folder: ' +
                           (recording ? 'replay it with ?replay=' + name + ' in the address.'
