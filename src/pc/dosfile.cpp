@@ -220,6 +220,42 @@ int openHost(const std::string& path, int flags) {
   return fd;
 }
 
+// Closes the descriptor of a request that failed with `error`. Always -1,
+// errno set to `error`.
+int closedWith(int fd, int error) {
+  close(fd);
+  errno = error;
+  return -1;
+}
+
+// DOS's create: a new file, or an existing one emptied. On a host a name may
+// be a link, or one of several names of a file: such a name is taken away
+// and the file made anew, so that a create never writes through a link nor
+// over the data of another name. A device is written as it is. The
+// descriptor, or -1 with errno set.
+int createHost(const std::string& path) {
+  // A name taken away may come back (another program at work): a few tries.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    int fd = openHost(path, O_WRONLY | O_CREAT | O_EXCL);
+    if (fd >= 0 || errno != EEXIST) return fd;
+    fd = openHost(path, O_WRONLY | O_NOFOLLOW);
+    if (fd < 0 && errno != ELOOP) return fd;  // ELOOP: the name is a symbolic link
+    if (fd >= 0) {
+      struct stat st;
+      if (fstat(fd, &st) != 0) return closedWith(fd, errno);
+      const bool regular = S_ISREG(st.st_mode);
+      if (!regular || st.st_nlink == 1) {
+        if (regular && ftruncate(fd, 0) != 0) return closedWith(fd, errno);
+        return fd;
+      }
+      close(fd);
+    }
+    if (unlink(path.c_str()) != 0) return -1;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
 // fsync, again after an interruption; 0 or the host's error.
 int syncToDisk(int fd) {
   while (fsync(fd) != 0) {
@@ -274,7 +310,7 @@ int hostOpen(const char* name) {
 int hostCreate(const char* name) {
   std::optional<std::string> path = hostPath(name);
   if (!path || injected(FileOp::Create)) return -1;
-  int fd = openHost(*path, O_WRONLY | O_CREAT | O_TRUNC);
+  int fd = createHost(*path);
   // A create misses only a directory on the way, never the file itself.
   if (fd < 0) return hostFailure(errno == ENOENT ? ENOTDIR : errno, HostOp::Other);
   return newHandle(fd, true);

@@ -95,7 +95,10 @@ constexpr int kDosGeneralFailure = 12;
 // go through the critical-error handler first. Every request passes the
 // layer, when one is installed (see Layer), before the host's files.
 int dosOpen(const char* name);    // open an existing file for reading
-int dosCreate(const char* name);  // create or truncate for writing
+// Create or truncate for writing; a host's link at the name, or a name that
+// shares its file with another, is replaced by a new file, never written
+// through.
+int dosCreate(const char* name);
 int dosRead(int handle, void* buffer, int count);         // bytes read, 0 at end
 int dosWrite(int handle, const void* buffer, int count);  // bytes written
 int dosClose(int handle);                                 // 0 or -1

@@ -316,6 +316,39 @@ TEST_F(SaveFiles, ASaveKilledAtAnyMomentLeavesAWholeFile) {
   EXPECT_EQ(fileBytes("CRASH.QMX"), longer);
 }
 
+// Whatever is found at the temporary name (a leftover, a link to the save
+// itself or to another file, a second name of another file) is replaced: the
+// new game is saved whole, and no other file changes.
+TEST_F(SaveFiles, WhatLiesAtTheTemporaryNameIsReplaced) {
+  ASSERT_EQ(save("game"), 1);
+  const Bytes previous = fileBytes("GAME.QMX");
+  gameTurn = 50;
+  const Bytes next = encodeGame();
+  const Bytes other = {'k', 'e', 'e', 'p'};
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+  };
+  const Case cases[] = {
+      {"a leftover", [&] { writeFile("GAME.QMX.TMP", Bytes(5000, 0xAA)); }},
+      {"a link to the save", [] { fs::create_symlink("GAME.QMX", "GAME.QMX.TMP"); }},
+      {"a link to another file", [] { fs::create_symlink("OTHER", "GAME.QMX.TMP"); }},
+      {"a link to no file", [] { fs::create_symlink("NOWHERE", "GAME.QMX.TMP"); }},
+      {"another name of another file", [] { fs::create_hard_link("OTHER", "GAME.QMX.TMP"); }},
+  };
+  for (const Case& c : cases) {
+    writeFile("GAME.QMX", previous);
+    writeFile("OTHER", other);
+    c.arrange();
+    EXPECT_EQ(save("game"), 1) << c.what;
+    EXPECT_FALSE(fs::is_symlink(dir / "GAME.QMX")) << c.what;
+    EXPECT_EQ(fileBytes("GAME.QMX"), next) << c.what;
+    EXPECT_EQ(fileBytes("OTHER"), other) << c.what;
+    EXPECT_EQ(files(), (std::vector<std::string>{"GAME.QMX", "OTHER"})) << c.what;
+  }
+  EXPECT_TRUE(machine->tones().empty()) << "no message on the way";
+}
+
 TEST_F(SaveFiles, ReadOnlyDirectoryRefusesTheSave) {
   fs::create_directory(dir / "RO");
   fs::permissions(dir / "RO", fs::perms::owner_read | fs::perms::owner_exec);
