@@ -50,7 +50,9 @@ int16_t failed(const char* format, const char* name) {
 enum class Reading { notGameFile, stoppedByError, wholeFile };
 
 // The game file text, then everything up to the end of the file or the
-// first read error; what was read before an error is kept.
+// first read error; what was read before an error is kept. A file that goes
+// on past the largest game the format holds is no game: reading stops
+// there, however large the file.
 Reading readGameFile(int handle, std::vector<uint8_t>* bytes) {
   uint8_t text[kGameFileTextBytes];
   if (pc::dosRead(handle, text, sizeof text) != static_cast<int>(sizeof text) ||
@@ -63,6 +65,7 @@ Reading readGameFile(int handle, std::vector<uint8_t>* bytes) {
     const int count = pc::dosRead(handle, chunk, sizeof chunk);
     if (count < 0) return Reading::stoppedByError;
     if (count == 0) return Reading::wholeFile;
+    if (bytes->size() + static_cast<std::size_t>(count) > kLargestGameFileBytes) return Reading::notGameFile;
     bytes->insert(bytes->end(), chunk, chunk + count);
   }
 }

@@ -21,9 +21,11 @@ constexpr int kFileNameSize = 80;
 void EFname(char (&name)[kFileNameSize]);
 
 // Loads the saved game `name` (as EFname leaves it). The whole file is read
-// and checked before the running game is touched. 1 when a game was
-// installed (also when a read error cut off its last fleets, which is then
-// reported), 0 when nothing was loaded and the running game is untouched.
+// and checked before the running game is touched; a file that goes on past
+// the largest game the format holds (kLargestGameFileBytes) is no game
+// file, and is read no further. 1 when a game was installed (also when a
+// read error cut off its last fleets, which is then reported), 0 when
+// nothing was loaded and the running game is untouched.
 int16_t EFload(const char* name);
 
 // Saves the running game as `name` (as EFname leaves it) through

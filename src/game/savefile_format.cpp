@@ -157,6 +157,9 @@ DecodeResult decodeRecords(const uint8_t* data, std::size_t size, SavedGame* gam
   for (StarSystem& system : game->systems) systemFields(in, system);
   // The fleets run to the end of the file; a short fragment after the last
   // whole record is dropped.
+  if (in.left() / kFleetBytes > static_cast<std::size_t>(kLargestGameFleets)) {
+    return refuse(DecodeResult::invalid, why, "more fleets than a game can hold");
+  }
   game->fleets.resize(in.left() / kFleetBytes);
   for (Fleet& fleet : game->fleets) fleetFields(in, fleet);
 

@@ -22,6 +22,22 @@ constexpr char kGameFileText[] = "Quelmordanix 1.0 Game File";
 constexpr int kGameFileTextBytes = 26;
 constexpr int kGameHeaderBytes = kGameFileTextBytes + 8 * 2;
 
+// The largest game the format can hold. The players and systems are as
+// many as their tables have slots (Neutral and 6 players, 32 systems). The
+// fleets have no count in the file, they run to its end; the format counts
+// everything with 16-bit numbers, so they are held to what such a count
+// can number, 32,767. No game in play comes near: standing deployments and
+// the computer players put a few hundred fleets in flight, and since a
+// fleet flies 24 turns at most, the players would have to launch over a
+// thousand fleets every game turn. With the fragment shorter than a fleet
+// that a file may end in, 4,674,182 bytes: a larger file is no game,
+// whatever it starts with.
+constexpr int kLargestGameFleets = 32767;
+constexpr std::size_t kLargestGameFileBytes =
+    std::size_t{kGameHeaderBytes} + std::size_t{kPlayerBytes} * (kMaxPlayers + 1) +
+    std::size_t{kStarSystemBytes} * kMaxSystems + std::size_t{kFleetBytes} * kLargestGameFleets + (kFleetBytes - 1);
+static_assert(kLargestGameFileBytes == 4674182);
+
 // The running game as the bytes of its saved-game file. The fleet links are
 // written as zeros: they mean nothing in a file.
 std::vector<uint8_t> encodeGame();

@@ -182,6 +182,40 @@ TEST_F(SaveFiles, RefusedFilesLeaveTheRunningGameAsItWas) {
   }
 }
 
+// The fleets of a file have no count: a file that goes on past the largest
+// game the format holds is refused as it is read, however large it is, and
+// the running game stays.
+TEST_F(SaveFiles, AFileLargerThanTheLargestGameIsRefused) {
+  const Bytes saved = encodeGame();
+  const size_t fleetsAt = 42 + 2587 * (playerCount + 1) + 93 * systemCount;
+  ASSERT_GT(saved.size(), fleetsAt);
+  Bytes largest = saved;
+  while (largest.size() < fleetsAt + size_t{kFleetBytes} * kLargestGameFleets) {
+    largest.insert(largest.end(), saved.end() - kFleetBytes, saved.end());
+  }
+  Bytes tooMany = largest;
+  tooMany.insert(tooMany.end(), saved.end() - kFleetBytes, saved.end());
+
+  writeFile("GAME.QMX", tooMany);
+  machine->pushKeys("{Enter}");
+  ASSERT_EQ(load("game"), 0);
+  EXPECT_TRUE(onScreen("GAME.QMX is not a game file"));
+  EXPECT_EQ(encodeGame(), saved);
+
+  // Sparse: the disk holds a few bytes of it.
+  writeFile("HUGE.QMX", saved);
+  fs::resize_file(dir / "HUGE.QMX", uintmax_t{3} << 30);
+  machine->pushKeys("{Enter}");
+  EXPECT_EQ(load("huge"), 0);
+  EXPECT_TRUE(onScreen("HUGE.QMX is not a game file"));
+  EXPECT_EQ(encodeGame(), saved);
+  fs::remove(dir / "HUGE.QMX");
+
+  writeFile("GAME.QMX", largest);
+  EXPECT_EQ(load("game"), 1);
+  EXPECT_EQ(encodeGame(), largest);
+}
+
 TEST_F(SaveFiles, TrailingFleetFragmentIsDroppedSilently) {
   const Bytes saved = encodeGame();
   Bytes bytes = saved;
