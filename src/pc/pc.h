@@ -224,6 +224,12 @@ class Backend {
   virtual void writeStderr(const std::string& text) = 0;
   [[noreturn]] virtual void exit(int status) = 0;
 
+  // A line of the machine's own for the player, now, while the program
+  // plays on without knowing of it ("the journal war.qmj stops here: ...").
+  // A host that shows the program's screen shows the line with it for a
+  // while; by default it goes to the standard error stream.
+  virtual void notice(const std::string& line) { writeStderr("quelmordanix: " + line + "\n"); }
+
   // File-layer fault injection point: a backend may answer a DOS error code
   // (>= 0) to make the next operation of this kind fail as a device error,
   // or -1 to let it go to the host. A close that fails has still closed the

@@ -12,6 +12,10 @@ pane is read back with capture-pane.
   exits  every way out (Quit, Alt-X, a fatal error, SIGTERM, SIGHUP) leaves
          the terminal modes as they were (stty -g) and the screen readable;
          --mono shows a monochrome adapter on a colour terminal.
+  recording  a disk that fills up while the session is recorded (the
+         limit on a file's size stands for it) is told at once on the bottom
+         row, until the next key, and the game goes on; the journal replays
+         up to where it stopped.
   hangup under the fixed clock, SIGTERM and SIGHUP at the menu, SIGHUP
          during the OS shell, and the terminal itself going away (its tmux
          server killed) leave
@@ -21,6 +25,7 @@ pane is read back with capture-pane.
 
 Usage: tmux_e2e.py play QUELMORDANIX QMX-SCRIPT QMX-REPLAY
        tmux_e2e.py exits QUELMORDANIX
+       tmux_e2e.py recording QUELMORDANIX
        tmux_e2e.py hangup QUELMORDANIX QMX-SCRIPT
 Exit status 77: tmux, or for play and hangup libfaketime, is not installed.
 """
@@ -292,6 +297,47 @@ def test_exits(game):
         pane.close()
 
 
+def test_recording(game):
+    pane = GamePane()
+    try:
+        what = "a recording that runs out of disk"
+        # A shell of its own for the limit, which the shell's own files would meet.
+        run = pane.start("(trap '' XFSZ; ulimit -f 1; exec %s --record full.qmj)" % game)
+        pane.wait_for("Q U E L M O R D A N I X", what)
+        pane.send(TO_MENU)
+        pane.wait_for("Turn  Inspect  Recon", what)
+        told = None
+        for step in range(200):
+            pane.send("if" if step % 2 == 0 else "ia")
+            pane.wait_for("═Fleets═" if step % 2 == 0 else "═Scores═", what)
+            lines = pane.text().split("\n")
+            if "stops here" in lines[24]:
+                told = lines[24]
+                break
+        check(told == " the journal full.qmj stops here: File too large",
+              what + ": told on the bottom row", pane.text())
+        check(all(style == expected_style(0x70) for _, style in pane.cells()[24]),
+              what + ": in reverse video", pane.text())
+        pane.send("if")
+        pane.wait_for("Turn  Inspect  Recon", what + ": the game's own row back at the next key")
+        pane.send("{Alt-X}y{Enter}")
+        pane.finish(run, 0, what)
+        check("quelmordanix: the journal full.qmj could not be written to its end: File too large"
+              in pane.text().replace("\n", ""),
+              what + ": said again once the terminal is restored", pane.text())
+        check(os.path.getsize(os.path.join(pane.dir, "full.qmj")) <= 1024, what + ": the journal within the limit")
+
+        what = "the journal that ran out of disk replayed"
+        run = pane.start("%s --replay full.qmj --replay-speed 0" % game)
+        pane.wait_for("Turn  Inspect  Recon", what)
+        pane.send("{Alt-X}y{Enter}")
+        pane.finish(run, 0, what)
+        check("all screens the same; the journal ends there without its end mark" in pane.text().replace("\n", ""),
+              what + ": up to its last whole record", pane.text())
+    finally:
+        pane.close()
+
+
 SIGNALS = ((signal.SIGTERM, 143), (signal.SIGHUP, 129))
 HANGUP = "HANGUP.QMX"
 SAVED = "quelmordanix: the game was saved as HANGUP.QMX"
@@ -411,5 +457,5 @@ def run(doc, tests, argv):
 
 
 if __name__ == "__main__":
-    sys.exit(run(__doc__, {"play": (test_play, True), "exits": (test_exits, False), "hangup": (test_hangup, True)},
-                 sys.argv))
+    sys.exit(run(__doc__, {"play": (test_play, True), "exits": (test_exits, False),
+                           "recording": (test_recording, False), "hangup": (test_hangup, True)}, sys.argv))

@@ -3,6 +3,7 @@
 // message, before anything of it could be replayed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <filesystem>
@@ -139,9 +140,11 @@ TEST_F(JournalFiles, EveryRecordComesBackAsWritten) {
 }
 
 // Whatever single byte of a journal is changed, the change is found before
-// a replay: the file is refused, or (the end mark turned into a checkpoint)
+// a replay: the file is refused; or (the end mark turned into a checkpoint)
 // read as the journal of a session that did not finish, with the same
-// records.
+// records; or, where a record after the last checkpoint now runs past the
+// end, which is how a journal cut off in the middle of a write ends, read
+// as cut short there, with the records before it.
 TEST_F(JournalFiles, NoChangedByteGoesUnnoticed) {
   const Contents written = everyKind();
   const Bytes bytes = bytesOf(written);
@@ -150,32 +153,44 @@ TEST_F(JournalFiles, NoChangedByteGoesUnnoticed) {
       Bytes changed = bytes;
       changed[at] ^= flip;
       auto read = journal::parseJournal(changed.data(), changed.size());
-      if (const Contents* contents = std::get_if<Contents>(&read)) {
-        EXPECT_FALSE(contents->finished) << "byte " << at << " ^ " << int(flip);
+      const Contents* contents = std::get_if<Contents>(&read);
+      if (!contents) continue;
+      EXPECT_FALSE(contents->finished) << "byte " << at << " ^ " << int(flip);
+      if (contents->cutShortAt == 0) {
         EXPECT_TRUE(contents->records == written.records) << "byte " << at << " ^ " << int(flip);
+        continue;
       }
+      EXPECT_LE(contents->cutShortAt, at) << "byte " << at << " ^ " << int(flip);
+      EXPECT_TRUE(std::equal(contents->records.begin(), contents->records.end(), written.records.begin()))
+          << "byte " << at << " ^ " << int(flip);
     }
   }
 }
 
-// A journal cut anywhere is refused, or read up to its last whole record.
-TEST_F(JournalFiles, ACutJournalIsRefusedOrReadToItsLastWholeRecord) {
+// A journal cut anywhere after its header (a full disk, a crash in the
+// middle of a write) is read, never refused: the first records of the whole,
+// up to the last write before the cut (or, where what is left of the cut
+// write could be a damaged end mark, up to the last checkpoint).
+TEST_F(JournalFiles, ACutJournalIsReadUpToTheWriteBeforeTheCut) {
   const Contents written = everyKind();
   const Bytes bytes = bytesOf(written);
-  size_t accepted = 0;
-  for (size_t size = 0; size < bytes.size(); ++size) {
+  Contents headerOnly;
+  headerOnly.header = written.header;
+  const size_t headerEnd = bytesOf(headerOnly).size() - 5;  // then its checkpoint
+  size_t recordsRead = 0;
+  for (size_t size = headerEnd; size < bytes.size(); ++size) {
     auto read = journal::parseJournal(bytes.data(), size);
     const Contents* contents = std::get_if<Contents>(&read);
-    if (!contents) continue;
-    ++accepted;
+    ASSERT_NE(contents, nullptr) << "cut at " << size << ": "
+                                 << journal::refusalMessage("J", std::get<Refusal>(read));
     EXPECT_FALSE(contents->finished) << size;
     ASSERT_LE(contents->records.size(), written.records.size()) << size;
+    recordsRead = contents->records.size();
     for (size_t i = 0; i < contents->records.size(); ++i) {
       EXPECT_TRUE(contents->records[i] == written.records[i]) << "cut at " << size << ", record " << i;
     }
   }
-  // Between two records the cut leaves a journal that can be replayed.
-  EXPECT_GT(accepted, written.records.size() / 2);
+  EXPECT_EQ(recordsRead, written.records.size()) << "cut in the end mark";
 }
 
 TEST_F(JournalFiles, RefusedFilesSayWhy) {
@@ -209,7 +224,6 @@ TEST_F(JournalFiles, RefusedFilesSayWhy) {
       {"a flag the kind has not", with(header, {0x24, 0}), "J is damaged at byte " + std::to_string(end)},
       {"a run of no key checks", with(header, {0x02, 0}), "J is damaged at byte " + std::to_string(end)},
       {"a typed key no key types", with(header, {0x21, 0x07, 0}), "J is damaged at byte " + std::to_string(end)},
-      {"a record cut short", with(header, {0x01, 0x0D}), "J is damaged at byte " + std::to_string(end)},
       {"a read of more than asked", with(header, {0x27, 6, 4, 6, 0, 3, 1, 2, 3}),
        "J is damaged at byte " + std::to_string(end)},
       {"read bytes that run past the read", with(header, {0x27, 6, 4, 4, 0, 3, 1, 2, 3}),
@@ -234,6 +248,33 @@ TEST_F(JournalFiles, FilesThatCannotBeReadAreRefused) {
   };
   EXPECT_EQ(refusal(path("none.qmj")), "cannot read " + path("none.qmj") + ": No such file or directory");
   EXPECT_EQ(refusal(dir_.path().string()), "cannot read " + dir_.path().string() + ": Is a directory");
+}
+
+// Of a file that is no journal only the first bytes are read, however long
+// it is; a journal is read no further than the largest a journal may be,
+// where its writer stops.
+TEST_F(JournalFiles, ReadingStopsAtTheFirstBytesOrAtTheLargestJournal) {
+  auto refusal = [](const std::string& name) {
+    auto read = journal::readJournal(name);
+    return std::holds_alternative<Refusal>(read) ? journal::refusalMessage(name, std::get<Refusal>(read)) : "";
+  };
+  if (std::filesystem::exists("/dev/zero")) {
+    EXPECT_EQ(refusal("/dev/zero"), "/dev/zero is not a journal");
+  }
+
+  const File megabyte = fileRecord(FileRequest::Read, "", 3, 1 << 20, 1 << 20, Bytes(1 << 20, 0x5A));
+  std::string error;
+  auto writer = journal::Writer::create(path("long.qmj"), &error);
+  ASSERT_TRUE(writer) << error;
+  writer->begin({});
+  for (size_t megabytes = 0; megabytes <= journal::kLargestJournalBytes >> 20; ++megabytes) writer->append(megabyte);
+  writer->finish();
+  EXPECT_EQ(writer->failure(), "it is as large as a journal may be (64 MiB)");
+  EXPECT_LE(std::filesystem::file_size(path("long.qmj")), journal::kLargestJournalBytes);
+  EXPECT_EQ(refusal(path("long.qmj")), "");
+
+  std::filesystem::resize_file(path("long.qmj"), journal::kLargestJournalBytes + 1);
+  EXPECT_EQ(refusal(path("long.qmj")), path("long.qmj") + " is larger than a journal may be (64 MiB)");
 }
 
 // A journal that cannot be written stops there, and says so; the session

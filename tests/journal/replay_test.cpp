@@ -4,6 +4,9 @@
 // interrupts) and proves at every key that it sees the same screen; the first
 // difference ends it, and at its end the player plays on.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <filesystem>
@@ -297,6 +300,35 @@ TEST_F(Replays, AJournalThatCannotBeWrittenDoesNotStopTheGame) {
                 "quelmordanix: the journal /dev/full could not be written to its end: No space left on device\n"),
             std::string::npos)
       << recorded.machine->stderrText();
+}
+
+// A disk that fills up in the middle of a session (the limit on a file's
+// size stands for it here) stops the journal at its last whole record: the
+// player is told at once, the game goes on, and the journal replays to its
+// last key.
+TEST_F(Replays, AJournalStoppedByAFullDiskIsToldAtOnceAndReplaysToItsLastKey) {
+  struct rlimit unlimited {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &unlimited), 0);
+  const struct rlimit small = {1024, unlimited.rlim_max};
+  const sighandler_t onTooLarge = signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const Outcome recorded =
+      record({.keys = scenario::kToFirstMenu + scenario::repeat("ipig", 80) + "{Alt-X}y{Enter}"}, "full.qmj");
+  setrlimit(RLIMIT_FSIZE, &unlimited);
+  signal(SIGXFSZ, onTooLarge);
+  ASSERT_EQ(recorded.status, 0);
+  const auto& notices = recorded.machine->notices;
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0].line, "the journal " + journalPath("full.qmj") + " stops here: File too large");
+  EXPECT_LT(notices[0].afterWaits, recorded.waits().size()) << "told while the game went on";
+  EXPECT_NE(recorded.machine->stderrText().find(" could not be written to its end: File too large\n"),
+            std::string::npos);
+
+  const size_t keys = keysIn(contentsOf(journalPath("full.qmj")));
+  EXPECT_GE(keys + 1, notices[0].afterWaits) << "every key before the stop is in the journal";
+  const replay::Outcome replayed = replay::replayFile(journalPath("full.qmj"));
+  EXPECT_EQ(replayed.stderrText, "quelmordanix: replay: " + std::to_string(keys) +
+                                     " keys, all screens the same; the journal ends there without its end mark\n");
 }
 
 // The hang-up save comes back from the journal where it came, without a

@@ -74,9 +74,20 @@ class ScenarioMachine : public pc::HeadlessBackend {
     HeadlessBackend::writeStderr(text);
   }
 
+  // What the machine told the player of its own, after how many key reads.
+  struct Notice {
+    size_t afterWaits;
+    std::string line;
+  };
+  void notice(const std::string& line) override {
+    notices.push_back({waits.size(), line});
+    HeadlessBackend::notice(line);
+  }
+
   std::function<std::string(ScenarioMachine&)> onWait;
   // One entry for every key read, the last one also when the script had none.
   std::vector<Wait> waits;
+  std::vector<Notice> notices;
   // The shutdown had run when the standard error stream was written.
   bool shutDownAtStderr = false;
 };

@@ -309,13 +309,19 @@ void encodeCheckpoint(uint32_t crc, bool endMark, Bytes& out) {
 }
 
 bool Decoder::byte(uint8_t* value) {
-  if (position_ >= size_) return false;
+  if (position_ >= size_) {
+    ranOut_ = true;
+    return false;
+  }
   *value = data_[position_++];
   return true;
 }
 
 bool Decoder::bytes(size_t count, const uint8_t** start) {
-  if (count > size_ - position_) return false;
+  if (count > size_ - position_) {
+    ranOut_ = true;
+    return false;
+  }
   *start = data_ + position_;
   position_ += count;
   return true;
@@ -368,10 +374,14 @@ bool Decoder::text(std::string* value) {
   const size_t start = position_;
   uint64_t length = 0;
   const uint8_t* bytesStart = nullptr;
-  if (!varint(&length) || length > size_ - position_ || !bytes(static_cast<size_t>(length), &bytesStart)) {
+  if (!varint(&length)) return false;
+  // Compared as a number first: a length past the end may not fit a size.
+  if (length > size_ - position_) {
+    ranOut_ = true;
     position_ = start;
     return false;
   }
+  bytes(static_cast<size_t>(length), &bytesStart);
   value->assign(reinterpret_cast<const char*>(bytesStart), static_cast<size_t>(length));
   return true;
 }

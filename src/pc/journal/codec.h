@@ -40,6 +40,8 @@ class Decoder {
   size_t position() const { return position_; }
   bool atEnd() const { return position_ == size_; }
   const uint8_t* data() const { return data_; }
+  // A read failed because the bytes ended: what it read was cut short.
+  bool ranOut() const { return ranOut_; }
 
   bool byte(uint8_t* value);
   bool bytes(size_t count, const uint8_t** start);
@@ -53,6 +55,7 @@ class Decoder {
   const uint8_t* data_;
   size_t size_;
   size_t position_ = 0;
+  bool ranOut_ = false;
 };
 
 bool decodeHeader(Decoder& in, Header* header);

@@ -23,9 +23,12 @@
 //                 ends kCheckpointEvery bytes or more after the previous
 //                 checkpoint (written with it, in one go), so that damage is
 //                 found before a replay starts; a reader refuses anything
-//                 else after such a record, the end of the file too. Only
-//                 damage in the short stretch after the last checkpoint of a
-//                 journal that did not finish goes unseen until the replay.
+//                 else after such a record. Only damage in the short stretch
+//                 after the last checkpoint of a journal that did not finish
+//                 goes unseen until the replay. A journal that ends in part
+//                 of a write (a record, and the checkpoint written with it),
+//                 as a full disk or a crash leaves it, did not finish: it is
+//                 read up to the write before.
 //   1 key         flag 1: the screen is the previous key's (no hash); flag 2:
 //                 the key is the one that types its printable character (one
 //                 byte, that character), else two bytes (character code, scan
@@ -75,6 +78,16 @@ namespace qmx::pc::journal {
 inline constexpr uint8_t kMagic[8] = {'Q', 'M', 'X', 'J', '\r', '\n', 0x1A, '\n'};
 inline constexpr uint64_t kVersion = 1;
 inline constexpr size_t kCheckpointEvery = 512;
+
+// The largest journal, 64 MiB: a reader takes no larger file (it is none of
+// this program's), and the writer stops there. A session's journal grows by
+// some 8 bytes a key, its key checks and screen hash with it (a game of
+// 2,210 keys takes 18 KB): a day and a night of play at ten keys a second,
+// 864,000 keys, takes 7 MB. A saved game loaded puts its bytes in too, its
+// zeros told in runs: some 10 KB for a game in play, about 4.7 MB for the
+// largest game the saved-game format holds. 64 MiB holds such a day with a
+// dozen of the largest games loaded, or thousands of real ones.
+inline constexpr size_t kLargestJournalBytes = size_t{64} << 20;
 
 // What is fixed for the whole session.
 struct Header {

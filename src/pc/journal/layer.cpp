@@ -108,6 +108,7 @@ JournalLayer::JournalLayer(Backend& host, std::optional<Replay> replay, std::uni
     header_.args = std::move(args);
   }
   if (writer_) writer_->begin(header_);
+  noticeStop();
 }
 
 JournalLayer::~JournalLayer() = default;
@@ -511,7 +512,10 @@ void JournalLayer::endReplay(const char* how) {
   std::string line = kProgram;
   line += how ? std::string("replay ") + how + " after " : std::string("replay: ");
   line += std::to_string(keys_) + " keys, all screens the same";
-  if (!how && !replay_->contents.finished) line += "; the journal ends there without its end mark";
+  if (!how && !replay_->contents.finished) {
+    line += "; the journal ends there without its end mark";
+    if (const size_t cut = replay_->contents.cutShortAt) line += ", cut short at byte " + std::to_string(cut);
+  }
   host_.writeStderr(line + "\n");
   if (replay_->atEnd == AtEnd::stop) {
     finishWriting();
@@ -534,12 +538,20 @@ void JournalLayer::differs(const std::string& what) {
 
 void JournalLayer::recorded(const Record& record) {
   calls_ = 0;
-  if (writer_) writer_->append(record);
+  if (!writer_) return;
+  writer_->append(record);
+  noticeStop();
 }
 
 void JournalLayer::checked(bool answer) {
   calls_ = 0;
   if (writer_) writer_->check(answer);
+}
+
+void JournalLayer::noticeStop() {
+  if (stopNoticed_ || !writer_ || writer_->failure().empty()) return;
+  stopNoticed_ = true;
+  host_.notice("the journal " + writer_->path() + " stops here: " + writer_->failure());
 }
 
 void JournalLayer::finishWriting() {

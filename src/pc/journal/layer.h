@@ -48,6 +48,10 @@
 //
 // Replaying and recording at once writes a journal of the whole session: the
 // replayed part as it was recorded, then the rest.
+//
+// A journal that cannot be written on (a full disk, the largest size a
+// journal may have) stops there and the session goes on: the player is told
+// at once through the machine's notice, and again when the program ends.
 #pragma once
 
 #include <atomic>
@@ -162,6 +166,8 @@ class JournalLayer final : public Layer {
   // `how` it stopped early, or null at the journal's end.
   void endReplay(const char* how);
   [[noreturn]] void differs(const std::string& what);
+  // Tells the player at once when the journal has just stopped.
+  void noticeStop();
   void finishWriting();
   uint32_t screenHash() const;
 
@@ -178,6 +184,7 @@ class JournalLayer final : public Layer {
   std::atomic<bool> heldCtrlC_{false};
   std::atomic<bool> heldCtrlBreak_{false};
   bool firingHangup_ = false;  // the replay runs a recorded hang-up
+  bool stopNoticed_ = false;   // the player was told that the journal stopped
 
   uint64_t calls_ = 0;  // calls into the machine since the last record
   long keys_ = 0;       // keys handed to the program

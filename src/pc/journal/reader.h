@@ -1,10 +1,13 @@
 // Reading a journal: the whole file is read and checked before anything of
 // it is replayed, so that a file that is not a whole journal of this version
-// is refused with a clear message instead of being half replayed.
+// is refused with a clear message instead of being half replayed. Its first
+// bytes are looked at first: of a file that is no journal of this version
+// nothing more is read, nor of a journal past the largest (format.h).
 //
 // A journal without its end mark is the journal of a session that did not
-// finish (the program was killed, the machine went down): it is read up to
-// its last whole record. A record cut short, bytes that are no record, a
+// finish (the program was killed, the machine went down, the disk filled
+// up): it is read up to its last whole record, and when it ends in part of
+// a record, up to the write before that one. Bytes that are no record, a
 // checksum that does not match or anything after the end mark make the file
 // damaged.
 #pragma once
@@ -23,11 +26,12 @@ struct Contents {
   Header header;
   std::vector<Record> records;
   bool finished = false;  // it ends with its end mark
+  size_t cutShortAt = 0;  // where the part of a write it ends in begins; 0 for none
 };
 
 // Why a file is not replayed.
 struct Refusal {
-  enum class Why { unreadable, notJournal, otherVersion, damaged, badChecksum };
+  enum class Why { unreadable, notJournal, otherVersion, damaged, badChecksum, tooLarge };
   Why why = Why::notJournal;
   uint64_t version = 0;  // otherVersion: the file's
   size_t at = 0;         // damaged: where (bytes from the start); badChecksum: from

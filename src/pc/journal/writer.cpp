@@ -1,7 +1,10 @@
 #include "pc/journal/writer.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 namespace qmx::pc::journal {
 
@@ -11,6 +14,9 @@ std::unique_ptr<Writer> Writer::create(const std::string& path, std::string* err
     *error = std::strerror(errno);
     return nullptr;
   }
+  // Every write goes to the file at once: nothing of a write that failed
+  // waits in a buffer to follow later.
+  std::setvbuf(file, nullptr, _IONBF, 0);
   return std::unique_ptr<Writer>(new Writer(file, path));
 }
 
@@ -80,10 +86,22 @@ void Writer::appendCheckpoint(bool endMark, Bytes& out) {
 
 void Writer::put(const Bytes& bytes) {
   if (!file_) return;
+  if (bytes.size() > kLargestJournalBytes - written_) {
+    failure_ = "it is as large as a journal may be (" + std::to_string(kLargestJournalBytes >> 20) + " MiB)";
+    close();
+    return;
+  }
   if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size() || std::fflush(file_) != 0) {
     failure_ = std::strerror(errno);
+    // The part of the write that made it is taken back: the journal ends
+    // at its last whole record (a reader copes if this fails too).
+    if (ftruncate(fileno(file_), static_cast<off_t>(written_)) != 0) {
+      // Left as it is.
+    }
     close();
+    return;
   }
+  written_ += bytes.size();
 }
 
 void Writer::close() {

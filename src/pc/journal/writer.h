@@ -5,8 +5,9 @@
 // finished. Key checks answered alike in a row are written as one run.
 //
 // The journal must never cost the game: when the file cannot be written
-// (a full disk), the journal stops there, the session goes on, and
-// failure() says what happened.
+// (a full disk), or would pass the largest journal (format.h), the journal
+// stops there, the session goes on, and failure() says what happened from
+// then on.
 #pragma once
 
 #include <cstdint>
@@ -48,6 +49,7 @@ class Writer {
   std::FILE* file_;
   std::string path_;
   std::string failure_;
+  size_t written_ = 0;       // bytes in the file
   uint32_t crc_ = 0;         // of the bytes since the last checkpoint
   size_t sinceCheckpoint_ = 0;
   uint32_t previousScreen_ = 0;

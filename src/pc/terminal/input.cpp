@@ -81,6 +81,14 @@ uint16_t TerminalBackend::readKey() {
   while (keys_.empty()) gatherKeys(speaker_.rest(Speaker::Clock::now()));
   uint16_t key = keys_.front();
   keys_.pop_front();
+  // A key typed once the notice was up: the player has seen it, and the
+  // game's own row comes back.
+  if (keysBeforeNotice_ > 0) {
+    --keysBeforeNotice_;
+  } else if (!notice_.empty()) {
+    notice_.clear();
+    pageChanged_ = true;
+  }
   return key;
 }
 

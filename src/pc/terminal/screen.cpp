@@ -189,7 +189,7 @@ void TerminalBackend::flushScreen() {
   if (!visible) showCursor(false);
   if (tooSmall_) return;
   std::string out;
-  if (pageChanged_) painter_.update(videoMemory(), out);
+  if (pageChanged_) painter_.update(shownPage(), out);
   pageChanged_ = false;
   if (visible) painter_.moveCursor(bios_.cursorRow, bios_.cursorColumn, out);
   if (!out.empty()) writeAll(STDOUT_FILENO, out);
@@ -198,6 +198,28 @@ void TerminalBackend::flushScreen() {
     placedRow_ = bios_.cursorRow;
     placedCol_ = bios_.cursorColumn;
   }
+}
+
+const uint8_t* TerminalBackend::shownPage() {
+  if (notice_.empty()) return videoMemory();
+  // The PC's reverse video, which the monochrome adapter shows as well.
+  constexpr uint8_t kNoticeAttribute = 0x70;
+  noticePage_.assign(videoMemory(), videoMemory() + 2 * kVideoCells);
+  uint8_t* row = noticePage_.data() + 2 * (kVideoCells - kVideoCols);
+  for (int column = 0; column < kVideoCols; ++column) {
+    const size_t at = static_cast<size_t>(column);
+    row[2 * column] = at < notice_.size() ? static_cast<uint8_t>(notice_[at]) : ' ';
+    row[2 * column + 1] = kNoticeAttribute;
+  }
+  return noticePage_.data();
+}
+
+void TerminalBackend::notice(const std::string& line) {
+  if (!screenUp_) return Backend::notice(line);
+  notice_ = " " + line;
+  keysBeforeNotice_ = keys_.size();
+  pageChanged_ = true;
+  flushScreen();
 }
 
 void TerminalBackend::showCursor(bool visible) {

@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "pc/heldstreams.h"
 #include "pc/options.h"
@@ -76,6 +77,9 @@ class TerminalBackend : public Backend {
   void writeStdout(const std::string& text) override;
   void writeStderr(const std::string& text) override;
   [[noreturn]] void exit(int status) override;
+  // Shown on the bottom row, over the game's, until the player's next key
+  // (one typed ahead before it came does not count).
+  void notice(const std::string& line) override;
 
  private:
   // screen.cpp: taking the terminal, and the display.
@@ -83,6 +87,9 @@ class TerminalBackend : public Backend {
   void redrawAll();
   void clearTerminal();
   void flushScreen();
+  // The page as the terminal is to show it: the video page, with the
+  // notice over its bottom row while there is one.
+  const uint8_t* shownPage();
   void showCursor(bool visible);
   void checkSize();
   void handBackScreen();
@@ -107,6 +114,9 @@ class TerminalBackend : public Backend {
   bool tooSmall_ = false;
   ScreenPainter painter_;
   bool pageChanged_ = false;  // the video page has changes not yet shown
+  std::string notice_;        // over the bottom row until the next key, or ""
+  size_t keysBeforeNotice_ = 0;  // keys typed ahead of it, still to be read
+  std::vector<uint8_t> noticePage_;
   int cursorShown_ = -1;      // whether the terminal shows its cursor; -1: not known
   int placedRow_ = -1;        // where the cursor was last shown
   int placedCol_ = -1;
