@@ -17,8 +17,8 @@ pane is read back with capture-pane.
          row, until the next key, and the game goes on; the journal replays
          up to where it stopped.
   hangup under the fixed clock, SIGTERM and SIGHUP at the menu, SIGHUP
-         during the OS shell, and the terminal itself going away (its tmux
-         server killed) leave
+         during the OS shell and during a replay, and the terminal itself
+         going away (its tmux server killed) leave
          HANGUP.QMX, the same bytes as the Save command of qmx-script after
          the same keys, and say so once the terminal is restored; the file
          then loads.
@@ -343,9 +343,9 @@ HANGUP = "HANGUP.QMX"
 SAVED = "quelmordanix: the game was saved as HANGUP.QMX"
 
 
-def with_pid_file(game, name):
+def with_pid_file(game, name, args=""):
     """A shell command that runs the game with its process id in NAME.pid."""
-    return "sh -c 'echo $$ > %s.pid; exec \"$0\"' %s" % (name, game)
+    return "sh -c 'echo $$ > %s.pid; exec \"$0\" \"$@\"' %s %s" % (name, game, args)
 
 
 def kill(pane, name, signal_number):
@@ -401,6 +401,29 @@ def test_hangup(game, tool):
         check(not os.path.exists(hangup), what + ": nothing is written while the shell runs")
         pane.type("exit")
         pane.finish(run, 129, what)
+        expect_saved(what, (run, 129))
+
+        # A replay ends at a hang-up, and the game is saved for real, as the
+        # player's own would be. At the menu the replay waits out the pauses
+        # the player made there, ten times as long.
+        what = "SIGHUP during a replay"
+        os.remove(hangup)
+        run = pane.start(game + " --record paused.qmj")
+        pane.wait_for("Q U E L M O R D A N I X", what)
+        pane.send(TO_MENU)
+        pane.wait_for("Turn  Inspect  Recon", what)
+        for key in ("i", "p"):
+            time.sleep(1)
+            pane.send(key)
+        pane.wait_for("═Production═Rates═", what)
+        pane.send("{Alt-X}y{Enter}")
+        pane.finish(run, 0, what)
+        run = pane.start(with_pid_file(game, "replay", "--replay paused.qmj --replay-speed 0.1"))
+        pane.wait_for("Turn  Inspect  Recon", what)
+        kill(pane, "replay", signal.SIGHUP)
+        pane.finish(run, 129, what)
+        check("quelmordanix: replay stopped by a hang-up after 10 keys" in pane.text().replace("\n", ""),
+              what + ": the replay ends there", pane.text())
         expect_saved(what, (run, 129))
 
         # The file goes on as a saved game: the next game turn, player 1.

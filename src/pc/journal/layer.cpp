@@ -354,7 +354,7 @@ void JournalLayer::noteCriticalError(int code, uint16_t ax) {
 }
 
 void JournalLayer::noteHangup() {
-  if (replaying_ && !firingHangup_) endReplay("stopped by a hang-up");
+  if (replaying_ && !firingHangup_) endReplay("stopped by a hang-up", false);
   firingHangup_ = false;
   Interrupt interrupt;
   interrupt.event = Event::Hangup;
@@ -507,7 +507,7 @@ void JournalLayer::pace(uint32_t centiseconds) {
   if (wanted > passed) host_.delay(static_cast<int>(wanted - passed + 0.5));
 }
 
-void JournalLayer::endReplay(const char* how) {
+void JournalLayer::endReplay(const char* how, bool sessionGoesOn) {
   replaying_ = false;
   std::string line = kProgram;
   line += how ? std::string("replay ") + how + " after " : std::string("replay: ");
@@ -522,7 +522,7 @@ void JournalLayer::endReplay(const char* how) {
     host_.exit(0);
   }
   // Keys typed while the replay ran were not meant for this game.
-  while (host_.keyWaiting()) host_.readKey();
+  while (sessionGoesOn && host_.keyWaiting()) host_.readKey();
 }
 
 void JournalLayer::differs(const std::string& what) {

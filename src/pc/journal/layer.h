@@ -163,8 +163,10 @@ class JournalLayer final : public Layer {
   // The milliseconds of a tone or delay to hand to the host; -1 for none.
   int timeToGive(int ms);
   void pace(uint32_t centiseconds);
-  // `how` it stopped early, or null at the journal's end.
-  void endReplay(const char* how);
+  // `how` it stopped early, or null at the journal's end. The keys typed
+  // meanwhile are dropped, unless the session is over (a hang-up), when
+  // the host may no longer be asked for them.
+  void endReplay(const char* how, bool sessionGoesOn = true);
   [[noreturn]] void differs(const std::string& what);
   // Tells the player at once when the journal has just stopped.
   void noticeStop();
