@@ -20,15 +20,19 @@ std::vector<uint8_t> lastWhole;
 // A human is giving his orders: the game as it stands is whole.
 bool followLive = false;
 
-// Nobody may be there to answer the critical-error box, so none is shown:
-// the write fails and the DOS extended error says why.
-bool writeQuietly(const std::vector<uint8_t>& bytes) {
-  const pc::CriticalErrorHandler handler = pc::getCriticalErrorHandler();
-  pc::setCriticalErrorHandler(nullptr);
-  const bool saved = writeGameFile(kHangupFile, bytes);
-  pc::setCriticalErrorHandler(handler);
-  return saved;
-}
+// Nobody may be there to answer the critical-error box, so none is shown
+// while this lives: a file request fails and the DOS extended error says
+// why.
+class WithoutBoxes {
+ public:
+  WithoutBoxes() : handler_(pc::getCriticalErrorHandler()) { pc::setCriticalErrorHandler(nullptr); }
+  ~WithoutBoxes() { pc::setCriticalErrorHandler(handler_); }
+  WithoutBoxes(const WithoutBoxes&) = delete;
+  WithoutBoxes& operator=(const WithoutBoxes&) = delete;
+
+ private:
+  pc::CriticalErrorHandler handler_;
+};
 
 // The DOS texts of an extended error, without the box's margins.
 std::string reason(int error) {
@@ -54,9 +58,13 @@ std::string reason(int error) {
 }
 
 std::string saveOnHangup() {
+  const WithoutBoxes quiet;
+  // A Save whose disk error box was up goes as a failed Save goes, first:
+  // on a full disk its temporary file takes the room this save needs.
+  abandonSaveUnderWay();
   const std::vector<uint8_t> bytes = followLive ? encodeGame() : lastWhole;
   if (bytes.empty()) return "";
-  if (writeQuietly(bytes)) return std::string("quelmordanix: the game was saved as ") + kHangupFile + "\n";
+  if (writeGameFile(kHangupFile, bytes)) return std::string("quelmordanix: the game was saved as ") + kHangupFile + "\n";
   return std::string("quelmordanix: the game could not be saved as ") + kHangupFile + ": " +
          reason(pc::dosExtendedError()) + "\n";
 }
@@ -84,7 +92,10 @@ void humanOrdersBegin() {
   followLive = true;
   // The whole point after the bookkeeping: a host that can be closed at any
   // moment keeps the game from here.
-  if (pc::hostEndsWithoutWarning()) writeQuietly(encodeGame());
+  if (pc::hostEndsWithoutWarning()) {
+    const WithoutBoxes quiet;
+    writeGameFile(kHangupFile, encodeGame());
+  }
 }
 
 void resetHangupState() {

@@ -74,6 +74,7 @@ void resetProgramState() {
   resetTurnState();
   resetEndgameState();
   resetHangupState();
+  resetSaveFileState();
   resetShutdownState();
   resetBoxesState();
   resetPanesState();

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "game/savefile_format.h"
@@ -46,6 +47,14 @@ int16_t failed(const char* format, const char* name) {
   }
   return 0;
 }
+
+// The temporary file of the save under way, from its creation until the
+// save ends; its handle while it is open.
+struct SaveUnderWay {
+  char temporary[kFileNameSize + sizeof kTemporarySuffix];
+  int handle;
+};
+std::optional<SaveUnderWay> underWay;
 
 enum class Reading { notGameFile, stoppedByError, wholeFile };
 
@@ -125,12 +134,18 @@ bool writeGameFile(const char* name, const std::vector<uint8_t>& bytes) {
   std::snprintf(temporary, sizeof temporary, "%s%s", name, kTemporarySuffix);
   const int handle = hasExtension(name) ? pc::dosCreate(temporary) : -1;
   if (handle < 0) return false;
+  underWay.emplace();
+  std::memcpy(underWay->temporary, temporary, sizeof temporary);
+  underWay->handle = handle;
 
   const int size = static_cast<int>(bytes.size());
   // The new file is on the disk before it takes the old one's place.
   const bool written = pc::dosWrite(handle, bytes.data(), size) == size && pc::dosCommit(handle) == 0;
+  underWay->handle = -1;  // closed, even when the close fails
   const bool closed = pc::dosClose(handle) == 0;
-  if (!written || !closed || pc::dosRename(temporary, name) != 0) {
+  const bool renamed = written && closed && pc::dosRename(temporary, name) == 0;
+  underWay.reset();
+  if (!renamed) {
     pc::dosDelete(temporary);
     return false;
   }
@@ -138,5 +153,15 @@ bool writeGameFile(const char* name, const std::vector<uint8_t>& bytes) {
   // a crash may still bring back the old file, which is whole too.
   return pc::dosCommitDirectory(name) == 0;
 }
+
+void abandonSaveUnderWay() {
+  if (!underWay) return;
+  const SaveUnderWay abandoned = *underWay;
+  underWay.reset();
+  if (abandoned.handle >= 0) pc::dosClose(abandoned.handle);
+  pc::dosDelete(abandoned.temporary);
+}
+
+void resetSaveFileState() { underWay.reset(); }
 
 }  // namespace qmx

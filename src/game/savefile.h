@@ -42,4 +42,13 @@ int16_t EFsave(const char* name);
 // tells what failed. true when every step succeeded.
 bool writeGameFile(const char* name, const std::vector<uint8_t>& bytes);
 
+// The save under way will never end: the program is ended from outside
+// while one of its critical-error boxes waits for a key. Its temporary file
+// is closed and deleted, as when a save fails. Nothing without a save under
+// way.
+void abandonSaveUnderWay();
+
+// Forgets the save under way of a program that ended in it.
+void resetSaveFileState();
+
 }  // namespace qmx

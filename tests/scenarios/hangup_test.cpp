@@ -153,6 +153,24 @@ TEST(Hangup, ASaveThatFailsSaysWhyWithoutABox) {
   }
 }
 
+// A hang-up while the disk error box of a Save waits for its key: the
+// Save's temporary file goes, as when the Save fails, before the game is
+// saved as HANGUP.QMX.
+TEST(Hangup, DuringASavesDiskErrorBoxTheSavesTemporaryFileGoes) {
+  TempDir dir;
+  const Outcome run =
+      play({.keys = scenario::kToFirstMenu + kSave,
+            .before = [](ScenarioMachine& machine) {
+              machine.injectFault(pc::Backend::FileOp::Write, pc::kDosWriteFault);
+            },
+            .onWait = hangUpNow});
+  EXPECT_EQ(run.status, pc::kHangupStatus) << run.stopMessage;
+  EXPECT_TRUE(onScreen(*run.machine, " Write fault ")) << run.machine->screenText();
+  EXPECT_EQ(run.machine->stderrText(), kSaved);
+  EXPECT_EQ(filesHere(), std::vector<std::string>{"HANGUP.QMX"});
+  EXPECT_EQ(readFile("HANGUP.QMX"), encodeGame());
+}
+
 // Loaded at start, the saved game goes on as any saved game does: with
 // player 1 of the next game turn.
 TEST(Hangup, TheSavedGameGoesOnWhenNamedOnTheCommandLine) {
