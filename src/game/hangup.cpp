@@ -64,7 +64,9 @@ std::string saveOnHangup() {
   abandonSaveUnderWay();
   const std::vector<uint8_t> bytes = followLive ? encodeGame() : lastWhole;
   if (bytes.empty()) return "";
-  if (writeGameFile(kHangupFile, bytes)) return std::string("quelmordanix: the game was saved as ") + kHangupFile + "\n";
+  if (writeGameFile(kHangupFile, bytes)) {
+    return std::string("quelmordanix: the game was saved as ") + kHangupFile + "\n";
+  }
   return std::string("quelmordanix: the game could not be saved as ") + kHangupFile + ": " +
          reason(pc::dosExtendedError()) + "\n";
 }

@@ -141,7 +141,7 @@ bool writeGameFile(const char* name, const std::vector<uint8_t>& bytes) {
   const int size = static_cast<int>(bytes.size());
   // The new file is on the disk before it takes the old one's place.
   const bool written = pc::dosWrite(handle, bytes.data(), size) == size && pc::dosCommit(handle) == 0;
-  underWay->handle = -1;  // closed, even when the close fails
+  underWay->handle = -1;  // the close lets go of it, whatever it answers
   const bool closed = pc::dosClose(handle) == 0;
   const bool renamed = written && closed && pc::dosRename(temporary, name) == 0;
   underWay.reset();

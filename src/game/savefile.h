@@ -37,9 +37,9 @@ int16_t EFsave(const char* name);
 // old file, and the directory committed. At any moment, a crash included,
 // `name` is the old file or the new one, whole; a stray "<name>.TMP" (a
 // link too) is replaced by the next save of that name, and no other file is
-// written through it. Says nothing itself: a device
-// failure has gone to the critical-error handler, and pc::dosExtendedError
-// tells what failed. true when every step succeeded.
+// written through it. Says nothing itself: a device failure has gone to the
+// critical-error handler, and pc::dosExtendedError tells what failed. true
+// when every step succeeded.
 bool writeGameFile(const char* name, const std::vector<uint8_t>& bytes);
 
 // The save under way will never end: the program is ended from outside

@@ -66,8 +66,8 @@ std::variant<Contents, Refusal> parseJournal(const uint8_t* data, size_t size, b
   if (size > kLargestJournalBytes) return refuse(Refusal::Why::tooLarge);
   Decoder in(data, size);
   const uint8_t* magic = nullptr;
-  uint64_t version = 0;
   in.bytes(sizeof kMagic, &magic);
+  uint64_t version = 0;
   if (!in.varint(&version)) return refuse(Refusal::Why::damaged, in.position());
   Contents contents;
   const size_t headerAt = in.position();
