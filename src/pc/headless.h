@@ -79,8 +79,10 @@ class HeadlessBackend : public Backend {
   std::vector<std::string> attributeLines() const;
   uint8_t charAt(int row, int col) const;
   uint8_t attrAt(int row, int col) const;
-
-  int border() const { return border_; }
+  // The cursor and the border, as the BIOS set them (videoAdapter()).
+  void cursorPos(int* row, int* column) const;
+  void cursorShape(int* startLine, int* endLine) const;
+  int border() const { return videoAdapter().border; }
 
   const std::vector<Tone>& tones() const { return tones_; }
   void clearTones() { tones_.clear(); }
@@ -112,13 +114,6 @@ class HeadlessBackend : public Backend {
 
   // Backend
   void videoChanged(int first, int count) override;
-  void setMode(int mode) override;
-  int mode() const override { return bios_.mode; }
-  void setCursorPos(int row, int column) override;
-  void cursorPos(int* row, int* column) const override;
-  void setCursorShape(int startLine, int endLine) override;
-  void cursorShape(int* startLine, int* endLine) const override;
-  void setBorder(int colour) override { border_ = colour; }
   bool monochrome() const override { return monochrome_; }
   uint16_t readKey() override;
   bool keyWaiting() override;
@@ -150,8 +145,6 @@ class HeadlessBackend : public Backend {
 
   bool monochrome_;
   bool commandInterpreter_;
-  VideoBiosState bios_;
-  int border_ = 0;
   std::deque<Stroke> script_;
   KeySource keySource_;
   std::vector<Tone> tones_;

@@ -1,7 +1,6 @@
-// The common part of the machine layer: the video page, the BIOS state that
-// does not belong to a display, the interrupt-vector slots, and the
-// forwarding of every service to the layer, when one is installed, or else
-// to the backend.
+// The common part of the machine layer: the video page, the adapter's BIOS
+// state, the interrupt-vector slots, and the forwarding of every service to
+// the layer, when one is installed, or else to the backend.
 #include "pc/pc.h"
 
 #include <cstdlib>
@@ -12,6 +11,7 @@
 #include "pc/dosfile.h"
 #include "pc/shell/shell.h"
 #include "pc/teletype.h"
+#include "pc/videobios.h"
 
 namespace qmx::pc {
 
@@ -21,7 +21,7 @@ uint8_t video[2 * kVideoCells];
 std::unique_ptr<Backend> installed;
 // Over `installed`, so declared after it: destroyed first.
 std::unique_ptr<Layer> layered;
-int activePage = 0;
+VideoBiosState adapter;
 BreakHandler ctrlCVector = nullptr;
 BreakHandler ctrlBreakVector = nullptr;
 CriticalErrorHandler criticalErrorHandler = nullptr;
@@ -58,35 +58,45 @@ void videoChanged(int first, int count) { machine().videoChanged(first, count); 
 
 void biosSetMode(int mode) {
   blankVideoPage();
-  activePage = 0;
-  machine().setMode(mode);
+  adapter.setMode(mode);
+  machine().adapterChanged(AdapterChange::Mode);
   machine().videoChanged(0, kVideoCells);
 }
 
 void biosGetMode(int* mode, int* columns, int* page) {
-  int current = machine().mode();
-  if (mode) *mode = current;
-  if (columns) *columns = (current == 0 || current == 1) ? 40 : 80;
-  if (page) *page = activePage;
+  if (mode) *mode = adapter.mode;
+  if (columns) *columns = (adapter.mode == 0 || adapter.mode == 1) ? 40 : 80;
+  if (page) *page = adapter.page;
 }
 
-void biosSetPage(int page) { activePage = page; }
+// The page is remembered, not shown: the program draws on page 0 only.
+void biosSetPage(int page) { adapter.page = page; }
 
-void biosSetCursorPos(int row, int column) { machine().setCursorPos(row, column); }
+void biosSetCursorPos(int row, int column) {
+  adapter.cursorRow = row;
+  adapter.cursorColumn = column;
+  machine().adapterChanged(AdapterChange::Cursor);
+}
 
 void biosGetCursor(int* row, int* column, int* startLine, int* endLine) {
-  int r = 0, c = 0, start = 0, end = 0;
-  machine().cursorPos(&r, &c);
-  machine().cursorShape(&start, &end);
-  if (row) *row = r;
-  if (column) *column = c;
-  if (startLine) *startLine = start;
-  if (endLine) *endLine = end;
+  if (row) *row = adapter.cursorRow;
+  if (column) *column = adapter.cursorColumn;
+  if (startLine) *startLine = adapter.cursorStart;
+  if (endLine) *endLine = adapter.cursorEnd;
 }
 
-void biosSetCursorShape(int startLine, int endLine) { machine().setCursorShape(startLine, endLine); }
+void biosSetCursorShape(int startLine, int endLine) {
+  adapter.cursorStart = startLine;
+  adapter.cursorEnd = endLine;
+  machine().adapterChanged(AdapterChange::Cursor);
+}
 
-void biosSetBorder(int colour) { machine().setBorder(colour); }
+void biosSetBorder(int colour) {
+  adapter.border = colour;
+  machine().adapterChanged(AdapterChange::Border);
+}
+
+const VideoBiosState& videoAdapter() { return adapter; }
 
 uint16_t biosEquipment() {
   // One diskette drive (bit 0: drive A exists, though it never holds a
@@ -211,19 +221,25 @@ Backend* installBackend(std::unique_ptr<Backend> backend) {
   layered.reset();
   resetDosFileState();
   blankVideoPage();
-  activePage = 0;
   ctrlCVector = nullptr;
   ctrlBreakVector = nullptr;
   criticalErrorHandler = nullptr;
   inCriticalError = false;
   hangupHandler = nullptr;
   installed = std::move(backend);
+  adapter = VideoBiosState(installed && installed->monochrome() ? kMonoMode : kColourMode);
   if (installed) installed->videoChanged(0, kVideoCells);
   return installed.get();
 }
 
 Backend* backend() { return installed.get(); }
 
-void installLayer(std::unique_ptr<Layer> layer) { layered = std::move(layer); }
+void installLayer(std::unique_ptr<Layer> layer) {
+  layered = std::move(layer);
+  if (layered && installed && layered->monochrome() != installed->monochrome()) {
+    adapter.setMode(layered->monochrome() ? kMonoMode : kColourMode);
+    installed->adapterChanged(AdapterChange::Mode);
+  }
+}
 
 }  // namespace qmx::pc

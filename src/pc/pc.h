@@ -36,6 +36,12 @@ void biosGetCursor(int* row, int* column, int* startLine, int* endLine);  // AH 
 void biosSetCursorShape(int startLine, int endLine);  // AH = 01h; (32, 0) hides
 void biosSetBorder(int colour);                    // AH = 0Bh
 
+// What the video BIOS remembers of the adapter (pc/videobios.h), as the
+// calls above set it: one for every backend, kept here. A backend shows what
+// it says. Reading it is no call into the machine (the journal counts those).
+struct VideoBiosState;
+const VideoBiosState& videoAdapter();
+
 // Equipment word (INT 11h). Bits 4-5 are 3 for an 80x25 monochrome adapter,
 // 2 for 80x25 colour.
 uint16_t biosEquipment();
@@ -188,20 +194,24 @@ struct ProgramExit {
 };
 
 // ---------------------------------------------------------------- backends
+// What a video BIOS call changed in videoAdapter().
+enum class AdapterChange { Mode, Cursor, Border };
+
 // One backend is active at a time. The functions above forward to it, except
-// the interrupt-vector slots and the DOS name rules, which are common.
+// the interrupt-vector slots, the adapter's state and the DOS name rules,
+// which are common.
 class Backend {
  public:
   virtual ~Backend() = default;
 
   virtual void videoChanged(int first, int count) = 0;
-  virtual void setMode(int mode) = 0;
-  virtual int mode() const = 0;
-  virtual void setCursorPos(int row, int column) = 0;
-  virtual void cursorPos(int* row, int* column) const = 0;
-  virtual void setCursorShape(int startLine, int endLine) = 0;
-  virtual void cursorShape(int* startLine, int* endLine) const = 0;
-  virtual void setBorder(int colour) = 0;
+  // The BIOS changed the adapter (videoAdapter()), once for every call that
+  // sets it; a mode set then tells of its blank page as videoChanged. A
+  // backend that shows the adapter at its next wait, or only when asked,
+  // has nothing to do.
+  virtual void adapterChanged(AdapterChange what) { (void)what; }
+  // The host's adapter: monochrome (mode 7) or colour (mode 3). The adapter
+  // starts in its mode.
   virtual bool monochrome() const = 0;
 
   virtual uint16_t readKey() = 0;
@@ -246,8 +256,9 @@ class Backend {
 };
 
 // Installs a backend (taking ownership) and resets the video page, the BIOS
-// state and the vector slots; a layer installed over the previous backend
-// goes with it. Returns the backend, still owned by pc/.
+// state (the adapter in the backend's start mode) and the vector slots; a
+// layer installed over the previous backend goes with it. Returns the
+// backend, still owned by pc/.
 Backend* installBackend(std::unique_ptr<Backend> backend);
 // The installed backend, never the layer over it.
 Backend* backend();
@@ -292,7 +303,9 @@ class Layer : public Backend {
 };
 
 // Installs a layer over the installed backend, taking ownership; null takes
-// the layer away.
+// the layer away. A layer that stands for another adapter than the host's
+// (monochrome(): a replay's is the recorded one) starts the adapter in its
+// mode.
 void installLayer(std::unique_ptr<Layer> layer);
 
 }  // namespace qmx::pc

@@ -44,8 +44,10 @@ void paintPattern() {
     pattern[2 * cell + 1] = 0x07;
   }
   char line[81];
-  std::snprintf(line, sizeof line, " qmx-termprobe  pid %-8d mode %d  %s", static_cast<int>(getpid()),
-                backend()->mode(), backend()->monochrome() ? "mono" : "colour");
+  int mode = 0;
+  biosGetMode(&mode, nullptr, nullptr);
+  std::snprintf(line, sizeof line, " qmx-termprobe  pid %-8d mode %d  %s", static_cast<int>(getpid()), mode,
+                backend()->monochrome() ? "mono" : "colour");
   put(0, 0, line, 0x1F);
   // Every character code: 8 rows of 32, after a hex label.
   for (int row = 0; row < 8; ++row) {

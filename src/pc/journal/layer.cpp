@@ -8,6 +8,7 @@
 
 #include "pc/dosfile.h"
 #include "pc/journal/codec.h"
+#include "pc/videobios.h"
 
 namespace qmx::pc::journal {
 
@@ -101,8 +102,6 @@ JournalLayer::JournalLayer(Backend& host, std::optional<Replay> replay, std::uni
   if (replay_) {
     header_ = replay_->contents.header;
     replaying_ = true;
-    // The adapter starts in its own mode, as the recorded one did.
-    if (header_.monochrome != host_.monochrome()) host_.setMode(header_.monochrome ? 7 : 3);
   } else {
     header_.monochrome = host_.monochrome();
     header_.args = std::move(args);
@@ -119,24 +118,9 @@ void JournalLayer::videoChanged(int first, int count) {
   host_.videoChanged(first, count);
 }
 
-void JournalLayer::setMode(int mode) {
+void JournalLayer::adapterChanged(AdapterChange what) {
   enter();
-  host_.setMode(mode);
-}
-
-void JournalLayer::setCursorPos(int row, int column) {
-  enter();
-  host_.setCursorPos(row, column);
-}
-
-void JournalLayer::setCursorShape(int startLine, int endLine) {
-  enter();
-  host_.setCursorShape(startLine, endLine);
-}
-
-void JournalLayer::setBorder(int colour) {
-  enter();
-  host_.setBorder(colour);
+  host_.adapterChanged(what);
 }
 
 void JournalLayer::tone(int hz, int ms) {
@@ -548,12 +532,10 @@ void JournalLayer::finishWriting() {
 }
 
 uint32_t JournalLayer::screenHash() const {
-  int row = 0, column = 0, startLine = 0, endLine = 0;
-  host_.cursorPos(&row, &column);
-  host_.cursorShape(&startLine, &endLine);
+  const VideoBiosState& adapter = videoAdapter();
   uint8_t cursor[8];
   int i = 0;
-  for (int value : {row, column, startLine, endLine}) {
+  for (int value : {adapter.cursorRow, adapter.cursorColumn, adapter.cursorStart, adapter.cursorEnd}) {
     cursor[i++] = static_cast<uint8_t>(value);
     cursor[i++] = static_cast<uint8_t>(value >> 8);
   }

@@ -87,13 +87,7 @@ class JournalLayer final : public Layer {
   ~JournalLayer() override;
 
   void videoChanged(int first, int count) override;
-  void setMode(int mode) override;
-  int mode() const override { return host_.mode(); }
-  void setCursorPos(int row, int column) override;
-  void cursorPos(int* row, int* column) const override { host_.cursorPos(row, column); }
-  void setCursorShape(int startLine, int endLine) override;
-  void cursorShape(int* startLine, int* endLine) const override { host_.cursorShape(startLine, endLine); }
-  void setBorder(int colour) override;
+  void adapterChanged(AdapterChange what) override;
   bool monochrome() const override { return header_.monochrome; }
 
   uint16_t readKey() override;

@@ -52,15 +52,9 @@ class TerminalBackend : public Backend {
   TerminalBackend(const TerminalBackend&) = delete;
   TerminalBackend& operator=(const TerminalBackend&) = delete;
 
+  // The adapter is shown at the next wait; a terminal has no border around
+  // the text area.
   void videoChanged(int first, int count) override;
-  void setMode(int mode) override;
-  int mode() const override { return bios_.mode; }
-  void setCursorPos(int row, int column) override;
-  void cursorPos(int* row, int* column) const override;
-  void setCursorShape(int startLine, int endLine) override;
-  void cursorShape(int* startLine, int* endLine) const override;
-  // A terminal has no border around the text area.
-  void setBorder(int) override {}
   bool monochrome() const override { return display_ == Display::Mono; }
 
   uint16_t readKey() override;
@@ -111,7 +105,7 @@ class TerminalBackend : public Backend {
   int placedRow_ = -1;        // where the cursor was last shown
   int placedCol_ = -1;
 
-  VideoBiosState bios_;
+  const VideoBiosState& bios_ = videoAdapter();  // what the terminal shows
 
   KeyInput keyInput_ = {true, KeyDialect::Xterm};
   std::string pending_;         // bytes read that do not yet make a key
