@@ -252,6 +252,13 @@ void HeadlessBackend::exit(int status) {
   throw ProgramExit{status};
 }
 
+void HeadlessBackend::injectFault(FileOp op, int dosCode) {
+  if (!fileRequestInfo(op).faultable) {
+    throw std::invalid_argument("file request " + std::to_string(static_cast<int>(op)) + " cannot be made to fail");
+  }
+  faults_[static_cast<size_t>(op)] = dosCode;
+}
+
 int HeadlessBackend::injectedFault(FileOp op) {
   int& fault = faults_[static_cast<size_t>(op)];
   int code = fault;

@@ -103,9 +103,10 @@ class HeadlessBackend : public Backend {
   // program exits with kHangupStatus. 0 never ends it.
   void hangUpAt(long count) { hangupCountdown_ = count; }
 
-  // The next file operation of this kind fails as a device error with this
-  // DOS critical-error code.
-  void injectFault(FileOp op, int dosCode) { faults_[static_cast<size_t>(op)] = dosCode; }
+  // The next file request of this kind fails as a device error with this
+  // DOS critical-error code. Throws std::invalid_argument for a request that
+  // is not faultable (kFileRequestTable), which would never fail so.
+  void injectFault(FileOp op, int dosCode);
 
   const std::string& stdoutText() const { return stdout_; }
   const std::string& stderrText() const { return stderr_; }
@@ -153,7 +154,7 @@ class HeadlessBackend : public Backend {
   std::map<std::string, std::string> environment_;
   std::vector<std::string> programsRun_;
   int programResult_ = 0;
-  std::array<int, kFileOps> faults_;  // -1: no fault
+  std::array<int, kFileRequests> faults_;  // -1: no fault
   std::string stdout_;
   std::string stderr_;
   int exitStatus_ = -1;

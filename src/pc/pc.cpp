@@ -42,6 +42,9 @@ bool hostHasInterpreter() {
   return layered ? layered->hostHasCommandInterpreter() : installed->hasCommandInterpreter();
 }
 
+// A DOS file request, to the layer when there is one.
+int fileRequest(const FileCall& call) { return layered ? layered->fileRequest(call) : hostFileRequest(call); }
+
 // What a mode set leaves in video memory: blanks in light grey on black.
 void blankVideoPage() {
   for (int i = 0; i < kVideoCells; ++i) {
@@ -160,26 +163,54 @@ std::string runHangupHandler() {
   return handler();
 }
 
-int dosOpen(const char* name) { return layered ? layered->fileOpen(name) : hostOpen(name); }
-int dosCreate(const char* name) { return layered ? layered->fileCreate(name) : hostCreate(name); }
+int hostFileRequest(const FileCall& call) {
+  switch (call.request) {
+    case FileRequest::Open:
+      return hostOpen(call.name);
+    case FileRequest::Create:
+      return hostCreate(call.name);
+    case FileRequest::Read:
+      return hostRead(call.handle, call.readInto, call.count);
+    case FileRequest::Write:
+      return hostWrite(call.handle, call.writeFrom, call.count);
+    case FileRequest::Close:
+      return hostClose(call.handle);
+    case FileRequest::Rename:
+      return hostRename(call.name, call.target);
+    case FileRequest::Delete:
+      return hostDelete(call.name);
+    case FileRequest::Commit:
+      return hostCommit(call.handle);
+    case FileRequest::CommitDirectory:
+      return hostCommitDirectory(call.name);
+    case FileRequest::ExtendedError:
+      return hostExtendedError();
+    case FileRequest::FindFiles:
+      return hostFindFiles(call.name, call.found);
+  }
+  return -1;
+}
+
+int dosOpen(const char* name) { return fileRequest({.request = FileRequest::Open, .name = name}); }
+int dosCreate(const char* name) { return fileRequest({.request = FileRequest::Create, .name = name}); }
 int dosRead(int handle, void* buffer, int count) {
-  return layered ? layered->fileRead(handle, buffer, count) : hostRead(handle, buffer, count);
+  return fileRequest({.request = FileRequest::Read, .handle = handle, .count = count, .readInto = buffer});
 }
 int dosWrite(int handle, const void* buffer, int count) {
-  return layered ? layered->fileWrite(handle, buffer, count) : hostWrite(handle, buffer, count);
+  return fileRequest({.request = FileRequest::Write, .handle = handle, .count = count, .writeFrom = buffer});
 }
-int dosCommit(int handle) { return layered ? layered->fileCommit(handle) : hostCommit(handle); }
-int dosClose(int handle) { return layered ? layered->fileClose(handle) : hostClose(handle); }
+int dosCommit(int handle) { return fileRequest({.request = FileRequest::Commit, .handle = handle}); }
+int dosClose(int handle) { return fileRequest({.request = FileRequest::Close, .handle = handle}); }
 int dosRename(const char* from, const char* to) {
-  return layered ? layered->fileRename(from, to) : hostRename(from, to);
+  return fileRequest({.request = FileRequest::Rename, .name = from, .target = to});
 }
 int dosCommitDirectory(const char* name) {
-  return layered ? layered->fileCommitDirectory(name) : hostCommitDirectory(name);
+  return fileRequest({.request = FileRequest::CommitDirectory, .name = name});
 }
-int dosDelete(const char* name) { return layered ? layered->fileDelete(name) : hostDelete(name); }
-int dosExtendedError() { return layered ? layered->fileExtendedError() : hostExtendedError(); }
+int dosDelete(const char* name) { return fileRequest({.request = FileRequest::Delete, .name = name}); }
+int dosExtendedError() { return fileRequest({.request = FileRequest::ExtendedError}); }
 int dosFindFiles(const char* pattern, std::vector<DosFileInfo>* found) {
-  return layered ? layered->fileFindFiles(pattern, found) : hostFindFiles(pattern, found);
+  return fileRequest({.request = FileRequest::FindFiles, .name = pattern, .found = found});
 }
 
 const char* dosGetEnv(const char* name) {

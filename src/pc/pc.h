@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "pc/filerequest.h"
+
 namespace qmx::pc {
 
 // ---------------------------------------------------------------- video
@@ -232,12 +234,11 @@ class Backend {
   [[noreturn]] virtual void exit(int status) = 0;
 
   // File-layer fault injection point: a backend may answer a DOS error code
-  // (>= 0) to make the next operation of this kind fail as a device error,
-  // or -1 to let it go to the host. A close that fails has still closed the
-  // file; a directory commit that fails comes after the rename it was to
-  // make safe.
-  enum class FileOp { Open, Create, Read, Write, Commit, Close, Rename, CommitDirectory };
-  static constexpr int kFileOps = 8;
+  // (>= 0) to make the next request of this kind fail as a device error,
+  // or -1 to let it go to the host. Only the faultable requests of
+  // kFileRequestTable ask. A close that fails has still closed the file; a
+  // directory commit that fails comes after the rename it was to make safe.
+  using FileOp = FileRequest;
   virtual int injectedFault(FileOp op) {
     (void)op;
     return -1;
@@ -268,22 +269,12 @@ Backend* backend();
 // or plays it back instead of asking the host. While a layer is installed
 // every service of this file goes to it, and it passes on to backend() what
 // it does not answer itself. Besides the backend's services it serves the
-// DOS file requests (the host's file layer, pc/dosfile.h, serves them
-// otherwise) and is told of the interrupts, so that it can note them or
-// hold them back.
+// DOS file requests, passing on to hostFileRequest what it does not answer
+// itself, and is told of the interrupts, so that it can note them or hold
+// them back.
 class Layer : public Backend {
  public:
-  virtual int fileOpen(const char* name) = 0;
-  virtual int fileCreate(const char* name) = 0;
-  virtual int fileRead(int handle, void* buffer, int count) = 0;
-  virtual int fileWrite(int handle, const void* buffer, int count) = 0;
-  virtual int fileCommit(int handle) = 0;
-  virtual int fileClose(int handle) = 0;
-  virtual int fileRename(const char* from, const char* to) = 0;
-  virtual int fileCommitDirectory(const char* name) = 0;
-  virtual int fileDelete(const char* name) = 0;
-  virtual int fileExtendedError() = 0;
-  virtual int fileFindFiles(const char* pattern, std::vector<DosFileInfo>* found) = 0;
+  virtual int fileRequest(const FileCall& call) = 0;
 
   // What the program asks of the host as it goes, not once for the whole
   // session: Backend::endsWithoutWarning and hasCommandInterpreter of the
@@ -301,6 +292,10 @@ class Layer : public Backend {
   // The hang-up handler is about to run.
   virtual void noteHangup() = 0;
 };
+
+// A DOS file request served by the host's file layer (pc/dosfile.h), as it
+// is without a layer.
+int hostFileRequest(const FileCall& call);
 
 // Installs a layer over the installed backend, taking ownership; null takes
 // the layer away. A layer that stands for another adapter than the host's

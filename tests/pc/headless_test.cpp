@@ -131,5 +131,14 @@ TEST(Headless, ExitIsRecordedAndEndsTheRunWithProgramExit) {
   EXPECT_EQ(machine->stderrText(), "ERROR: EFsystem\n");
 }
 
+// The file layer never asks for a fault in these requests: one injected
+// there would wait for ever instead of failing the request a test means.
+TEST(Headless, FaultsOnlyWhereTheFileLayerAsksForThem) {
+  HeadlessBackend* machine = installHeadless();
+  for (FileRequest request : {FileRequest::Delete, FileRequest::ExtendedError, FileRequest::FindFiles}) {
+    EXPECT_THROW(machine->injectFault(request, kDosWriteFault), std::invalid_argument);
+  }
+}
+
 }  // namespace
 }  // namespace qmx::pc

@@ -6,7 +6,6 @@
 #include <type_traits>
 #include <utility>
 
-#include "pc/dosfile.h"
 #include "pc/journal/codec.h"
 #include "pc/videobios.h"
 
@@ -74,17 +73,18 @@ std::string describe(const Record& record) {
       record);
 }
 
-File named(FileRequest op, const char* name) {
+// A request as the journal holds it: the bytes to write by their CRC-32.
+File journaled(const FileCall& call) {
+  const unsigned fields = fileRequestInfo(call.request).fields;
   File asked;
-  asked.op = op;
-  asked.name = name ? name : "";
-  return asked;
-}
-
-File onHandle(FileRequest op, int handle) {
-  File asked;
-  asked.op = op;
-  asked.handle = handle;
+  asked.op = call.request;
+  if ((fields & kFileName) && call.name) asked.name = call.name;
+  if ((fields & kFileTarget) && call.target) asked.target = call.target;
+  if (fields & kFileHandle) asked.handle = call.handle;
+  if (fields & kFileCount) asked.count = call.count;
+  if ((fields & kFileWritten) && call.writeFrom && call.count > 0) {
+    asked.written = crc32(static_cast<const uint8_t*>(call.writeFrom), static_cast<size_t>(call.count));
+  }
   return asked;
 }
 
@@ -244,39 +244,6 @@ int JournalLayer::runProgram(const char* program) {
   return status;
 }
 
-int JournalLayer::fileOpen(const char* name) { return file(named(FileRequest::Open, name)); }
-int JournalLayer::fileCreate(const char* name) { return file(named(FileRequest::Create, name)); }
-
-int JournalLayer::fileRead(int handle, void* buffer, int count) {
-  File asked = onHandle(FileRequest::Read, handle);
-  asked.count = count;
-  return file(std::move(asked), buffer);
-}
-
-int JournalLayer::fileWrite(int handle, const void* buffer, int count) {
-  File asked = onHandle(FileRequest::Write, handle);
-  asked.count = count;
-  if (buffer && count > 0) asked.written = crc32(static_cast<const uint8_t*>(buffer), static_cast<size_t>(count));
-  return file(std::move(asked), nullptr, buffer);
-}
-
-int JournalLayer::fileCommit(int handle) { return file(onHandle(FileRequest::Commit, handle)); }
-int JournalLayer::fileClose(int handle) { return file(onHandle(FileRequest::Close, handle)); }
-
-int JournalLayer::fileRename(const char* from, const char* to) {
-  File asked = named(FileRequest::Rename, from);
-  asked.target = to ? to : "";
-  return file(std::move(asked));
-}
-
-int JournalLayer::fileCommitDirectory(const char* name) { return file(named(FileRequest::CommitDirectory, name)); }
-int JournalLayer::fileDelete(const char* name) { return file(named(FileRequest::Delete, name)); }
-int JournalLayer::fileExtendedError() { return file(named(FileRequest::ExtendedError, "")); }
-
-int JournalLayer::fileFindFiles(const char* pattern, std::vector<DosFileInfo>* found) {
-  return file(named(FileRequest::FindFiles, pattern), nullptr, nullptr, found);
-}
-
 bool JournalLayer::hostEndsWithoutWarning() { return askHost(HostQuestion::EndsWithoutWarning); }
 bool JournalLayer::hostHasCommandInterpreter() { return askHost(HostQuestion::HasCommandInterpreter); }
 
@@ -419,57 +386,25 @@ const File* JournalLayer::replayedFile(const File& asked) {
   return answer;
 }
 
-int JournalLayer::file(File asked, void* readInto, const void* writeFrom, std::vector<DosFileInfo>* found) {
+int JournalLayer::fileRequest(const FileCall& call) {
+  File asked = journaled(call);
   enter();
+  const unsigned fields = fileRequestInfo(call.request).fields;
   if (const File* answer = replayedFile(asked)) {
     // The reader made sure that a read gives no more than was asked for.
-    if (answer->op == FileRequest::Read && answer->result > 0) {
-      std::memcpy(readInto, answer->bytes.data(), answer->bytes.size());
+    if ((fields & kFileBytesRead) && answer->result > 0) {
+      std::memcpy(call.readInto, answer->bytes.data(), answer->bytes.size());
     }
-    if (found) *found = answer->found;
+    if ((fields & kFilesFound) && call.found) *call.found = answer->found;
     recorded(*answer);
     return answer->result;
   }
-  switch (asked.op) {
-    case FileRequest::Open:
-      asked.result = hostOpen(asked.name.c_str());
-      break;
-    case FileRequest::Create:
-      asked.result = hostCreate(asked.name.c_str());
-      break;
-    case FileRequest::Read:
-      asked.result = hostRead(asked.handle, readInto, asked.count);
-      if (asked.result > 0) {
-        const auto* bytes = static_cast<const uint8_t*>(readInto);
-        asked.bytes.assign(bytes, bytes + asked.result);
-      }
-      break;
-    case FileRequest::Write:
-      asked.result = hostWrite(asked.handle, writeFrom, asked.count);
-      break;
-    case FileRequest::Close:
-      asked.result = hostClose(asked.handle);
-      break;
-    case FileRequest::Rename:
-      asked.result = hostRename(asked.name.c_str(), asked.target.c_str());
-      break;
-    case FileRequest::Delete:
-      asked.result = hostDelete(asked.name.c_str());
-      break;
-    case FileRequest::Commit:
-      asked.result = hostCommit(asked.handle);
-      break;
-    case FileRequest::CommitDirectory:
-      asked.result = hostCommitDirectory(asked.name.c_str());
-      break;
-    case FileRequest::ExtendedError:
-      asked.result = hostExtendedError();
-      break;
-    case FileRequest::FindFiles:
-      asked.result = hostFindFiles(asked.name.c_str(), found);
-      if (found) asked.found = *found;
-      break;
+  asked.result = hostFileRequest(call);
+  if ((fields & kFileBytesRead) && asked.result > 0) {
+    const auto* bytes = static_cast<const uint8_t*>(call.readInto);
+    asked.bytes.assign(bytes, bytes + asked.result);
   }
+  if ((fields & kFilesFound) && call.found) asked.found = *call.found;
   recorded(asked);
   return asked.result;
 }

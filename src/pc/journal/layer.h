@@ -104,18 +104,7 @@ class JournalLayer final : public Layer {
   void writeStderr(const std::string& text) override;
   [[noreturn]] void exit(int status) override;
 
-
-  int fileOpen(const char* name) override;
-  int fileCreate(const char* name) override;
-  int fileRead(int handle, void* buffer, int count) override;
-  int fileWrite(int handle, const void* buffer, int count) override;
-  int fileCommit(int handle) override;
-  int fileClose(int handle) override;
-  int fileRename(const char* from, const char* to) override;
-  int fileCommitDirectory(const char* name) override;
-  int fileDelete(const char* name) override;
-  int fileExtendedError() override;
-  int fileFindFiles(const char* pattern, std::vector<DosFileInfo>* found) override;
+  int fileRequest(const FileCall& call) override;
   bool hostEndsWithoutWarning() override;
   bool hostHasCommandInterpreter() override;
 
@@ -137,8 +126,6 @@ class JournalLayer final : public Layer {
   template <class T>
   const T* replayed(const std::string& asked);
   const File* replayedFile(const File& asked);
-  int file(File asked, void* readInto = nullptr, const void* writeFrom = nullptr,
-           std::vector<DosFileInfo>* found = nullptr);
   bool askHost(HostQuestion question);
 
   // A record observed, replayed or not: written down, and the count of calls
