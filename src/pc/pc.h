@@ -1,6 +1,7 @@
 // The machine the game believes it runs on: the PC BIOS, text video memory,
 // the speaker and the DOS services, provided by the host through one of
-// several backends (headless for tests and tools, terminal for play).
+// several backends (pc/backends.h: headless for tests and tools, terminal,
+// window and web page for play).
 //
 // Everything above this layer (window/, game/, engine/, screens/) reaches the
 // host only through these functions. They keep the meaning of the PC services

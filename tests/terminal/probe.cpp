@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "pc/pc.h"
+#include "pc/sdl/audio.h"
 #include "pc/terminal/terminal.h"
 
 namespace {
@@ -85,7 +86,7 @@ void showKey(int count, uint16_t key, int childStatus) {
 }  // namespace
 
 int main() {
-  installTerminal();
+  installTerminal({}, loadSdlAudioModule);
   setCtrlCVector(onCtrlC);
   setCtrlBreakVector(onCtrlBreak);
   biosSetCursorShape(32, 0);
