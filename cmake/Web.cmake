@@ -6,7 +6,7 @@ set(page_dir ${CMAKE_SOURCE_DIR}/src/pc/web)
 
 file(GLOB web_sources CONFIGURE_DEPENDS ${page_dir}/*.cpp)
 add_executable(quelmordanix ${CMAKE_SOURCE_DIR}/src/web_main.cpp ${web_sources})
-target_link_libraries(quelmordanix PRIVATE qmx_game qmx_screens qmx_window qmx_pc)
+target_link_libraries(quelmordanix PRIVATE qmx_game qmx_window qmx_pc)
 set_target_properties(quelmordanix PROPERTIES SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${QMX_WEB_DIR})
 target_link_options(quelmordanix PRIVATE
   # Waits for a key, a tone or a delay give the browser back and come back

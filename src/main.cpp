@@ -1,47 +1,36 @@
 // Quelmordanix in the player's terminal, or in a window of its own.
 //
-// Built twice: as the window edition (quelmordanix-window, with
-// QMX_WINDOW_EDITION), which has the window and the terminal; and as the
-// terminal program players start (quelmordanix), which carries no SDL
-// library and hands --window over to the window edition, the same process
-// with the same arguments.
-#include <unistd.h>
-
-#include <cerrno>
+// Built twice (pc/backends.h): as the terminal program players start
+// (quelmordanix), which carries no SDL library and hands --window over to
+// the window edition, the same process with the same arguments; and as the
+// window edition (quelmordanix-window, with QMX_WINDOW_EDITION), which has
+// the window and the terminal.
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <utility>
 #include <variant>
 #include <vector>
 
 #include "game/program.h"
+#include "pc/backends.h"
+#include "pc/helpers.h"
 #include "pc/journal/session.h"
 #include "pc/options.h"
 #include "pc/terminal/terminal.h"
+
+// What this program carries.
 #ifdef QMX_WINDOW_EDITION
 #include "pc/window/window.h"
+constexpr qmx::pc::NativeProgram kProgram = {
+    .installWindow = [](const qmx::pc::HostOptions& options) { qmx::pc::installWindow(options); },
+    .terminalSound = qmx::pc::openSdlAudio,
+};
 #else
-#include "pc/helpers.h"
+constexpr qmx::pc::NativeProgram kProgram = {
+    .installWindow = nullptr,
+    .terminalSound = qmx::pc::loadSdlAudioModule,
+};
 #endif
-
-namespace {
-
-#ifndef QMX_WINDOW_EDITION
-// The window edition in this process's place; returns only when it cannot start.
-void runWindowEdition(char** argv) {
-  const std::string window = qmx::pc::helperPath("quelmordanix-window");
-  if (window.empty()) {
-    std::fputs("quelmordanix: the window edition (quelmordanix-window) is not installed\n", stderr);
-    return;
-  }
-  argv[0] = const_cast<char*>(window.c_str());
-  execv(window.c_str(), argv);
-  std::fprintf(stderr, "quelmordanix: cannot start %s: %s\n", window.c_str(), std::strerror(errno));
-}
-#endif
-
-}  // namespace
 
 int main(int argc, char** argv) {
   const qmx::pc::HostOptions options = qmx::pc::parseOptions(argc, argv);
@@ -58,26 +47,20 @@ int main(int argc, char** argv) {
     std::puts("quelmordanix 1.0");
     return 0;
   }
-#ifndef QMX_WINDOW_EDITION
-  if (options.window) {
-    runWindowEdition(argv);
+  if (options.window && !kProgram.hasWindow()) {
+    qmx::pc::startWindowEdition(argv);
     return 1;
   }
-#endif
   auto journal = qmx::pc::journal::prepare({options.record, options.replay, options.replaySpeed});
   if (const std::string* problem = std::get_if<std::string>(&journal)) {
     std::fprintf(stderr, "quelmordanix: %s\n", problem->c_str());
     return 1;
   }
-#ifdef QMX_WINDOW_EDITION
   if (options.window) {
-    qmx::pc::installWindow(options);
+    kProgram.installWindow(options);
   } else {
-    qmx::pc::installTerminal(options);
+    qmx::pc::installTerminal(options, kProgram.terminalSound);
   }
-#else
-  qmx::pc::installTerminal(options);
-#endif
   const std::vector<std::string> gameArgs =
       qmx::pc::journal::start(std::move(std::get<qmx::pc::journal::Prepared>(journal)), options.gameArgs);
   std::vector<const char*> args;

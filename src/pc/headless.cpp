@@ -96,7 +96,6 @@ std::optional<uint16_t> namedKey(std::string_view name) {
 HeadlessBackend::HeadlessBackend(const HeadlessOptions& options)
     : monochrome_(options.monochrome),
       commandInterpreter_(options.commandInterpreter),
-      bios_(options.monochrome ? kMonoMode : kColourMode),
       clock_(options.clockSeconds),
       environment_(options.environment),
       endsWithoutWarning_(options.endsWithoutWarning) {
@@ -221,28 +220,10 @@ uint8_t HeadlessBackend::attrAt(int row, int col) const { return videoMemory()[2
 // The page is read back on demand; nothing to show.
 void HeadlessBackend::videoChanged(int, int) { passHangupPoint(); }
 
-void HeadlessBackend::setMode(int mode) {
-  bios_.setMode(mode);
-}
-
-void HeadlessBackend::setCursorPos(int row, int column) {
-  bios_.cursorRow = row;
-  bios_.cursorColumn = column;
-}
-
-void HeadlessBackend::cursorPos(int* row, int* column) const {
-  *row = bios_.cursorRow;
-  *column = bios_.cursorColumn;
-}
-
-void HeadlessBackend::setCursorShape(int startLine, int endLine) {
-  bios_.cursorStart = startLine;
-  bios_.cursorEnd = endLine;
-}
+void HeadlessBackend::cursorPos(int* row, int* column) const { biosGetCursor(row, column, nullptr, nullptr); }
 
 void HeadlessBackend::cursorShape(int* startLine, int* endLine) const {
-  *startLine = bios_.cursorStart;
-  *endLine = bios_.cursorEnd;
+  biosGetCursor(nullptr, nullptr, startLine, endLine);
 }
 
 void HeadlessBackend::tone(int hz, int ms) {
@@ -269,6 +250,13 @@ int HeadlessBackend::runProgram(const char* program) {
 void HeadlessBackend::exit(int status) {
   exitStatus_ = status;
   throw ProgramExit{status};
+}
+
+void HeadlessBackend::injectFault(FileOp op, int dosCode) {
+  if (!fileRequestInfo(op).faultable) {
+    throw std::invalid_argument("file request " + std::to_string(static_cast<int>(op)) + " cannot be made to fail");
+  }
+  faults_[static_cast<size_t>(op)] = dosCode;
 }
 
 int HeadlessBackend::injectedFault(FileOp op) {

@@ -79,8 +79,10 @@ class HeadlessBackend : public Backend {
   std::vector<std::string> attributeLines() const;
   uint8_t charAt(int row, int col) const;
   uint8_t attrAt(int row, int col) const;
-
-  int border() const { return border_; }
+  // The cursor and the border, as the BIOS set them (videoAdapter()).
+  void cursorPos(int* row, int* column) const;
+  void cursorShape(int* startLine, int* endLine) const;
+  int border() const { return videoAdapter().border; }
 
   const std::vector<Tone>& tones() const { return tones_; }
   void clearTones() { tones_.clear(); }
@@ -101,9 +103,10 @@ class HeadlessBackend : public Backend {
   // program exits with kHangupStatus. 0 never ends it.
   void hangUpAt(long count) { hangupCountdown_ = count; }
 
-  // The next file operation of this kind fails as a device error with this
-  // DOS critical-error code.
-  void injectFault(FileOp op, int dosCode) { faults_[static_cast<size_t>(op)] = dosCode; }
+  // The next file request of this kind fails as a device error with this
+  // DOS critical-error code. Throws std::invalid_argument for a request that
+  // is not faultable (kFileRequestTable), which would never fail so.
+  void injectFault(FileOp op, int dosCode);
 
   const std::string& stdoutText() const { return stdout_; }
   const std::string& stderrText() const { return stderr_; }
@@ -112,13 +115,6 @@ class HeadlessBackend : public Backend {
 
   // Backend
   void videoChanged(int first, int count) override;
-  void setMode(int mode) override;
-  int mode() const override { return bios_.mode; }
-  void setCursorPos(int row, int column) override;
-  void cursorPos(int* row, int* column) const override;
-  void setCursorShape(int startLine, int endLine) override;
-  void cursorShape(int* startLine, int* endLine) const override;
-  void setBorder(int colour) override { border_ = colour; }
   bool monochrome() const override { return monochrome_; }
   uint16_t readKey() override;
   bool keyWaiting() override;
@@ -150,8 +146,6 @@ class HeadlessBackend : public Backend {
 
   bool monochrome_;
   bool commandInterpreter_;
-  VideoBiosState bios_;
-  int border_ = 0;
   std::deque<Stroke> script_;
   KeySource keySource_;
   std::vector<Tone> tones_;
@@ -160,7 +154,7 @@ class HeadlessBackend : public Backend {
   std::map<std::string, std::string> environment_;
   std::vector<std::string> programsRun_;
   int programResult_ = 0;
-  std::array<int, kFileOps> faults_;  // -1: no fault
+  std::array<int, kFileRequests> faults_;  // -1: no fault
   std::string stdout_;
   std::string stderr_;
   int exitStatus_ = -1;

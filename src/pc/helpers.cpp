@@ -2,7 +2,10 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <cstring>
 
 namespace qmx::pc {
 
@@ -31,6 +34,19 @@ std::string helperPath(const char* name) {
     if (access(candidate.c_str(), R_OK) == 0) return candidate;
   }
   return "";
+}
+
+void startWindowEdition(char** argv) {
+  const std::string window = helperPath("quelmordanix-window");
+  if (window.empty()) {
+    std::fputs("quelmordanix: the window edition (quelmordanix-window) is not installed\n", stderr);
+    return;
+  }
+  char* const own = argv[0];
+  argv[0] = const_cast<char*>(window.c_str());
+  execv(window.c_str(), argv);
+  argv[0] = own;
+  std::fprintf(stderr, "quelmordanix: cannot start %s: %s\n", window.c_str(), std::strerror(errno));
 }
 
 }  // namespace qmx::pc

@@ -1,7 +1,6 @@
-// The common part of the machine layer: the video page, the BIOS state that
-// does not belong to a display, the interrupt-vector slots, and the
-// forwarding of every service to the layer, when one is installed, or else
-// to the backend.
+// The common part of the machine layer: the video page, the adapter's BIOS
+// state, the interrupt-vector slots, and the forwarding of every service to
+// the layer, when one is installed, or else to the backend.
 #include "pc/pc.h"
 
 #include <cstdlib>
@@ -12,6 +11,7 @@
 #include "pc/dosfile.h"
 #include "pc/shell/shell.h"
 #include "pc/teletype.h"
+#include "pc/videobios.h"
 
 namespace qmx::pc {
 
@@ -21,7 +21,7 @@ uint8_t video[2 * kVideoCells];
 std::unique_ptr<Backend> installed;
 // Over `installed`, so declared after it: destroyed first.
 std::unique_ptr<Layer> layered;
-int activePage = 0;
+VideoBiosState adapter;
 BreakHandler ctrlCVector = nullptr;
 BreakHandler ctrlBreakVector = nullptr;
 CriticalErrorHandler criticalErrorHandler = nullptr;
@@ -42,6 +42,9 @@ bool hostHasInterpreter() {
   return layered ? layered->hostHasCommandInterpreter() : installed->hasCommandInterpreter();
 }
 
+// A DOS file request, to the layer when there is one.
+int fileRequest(const FileCall& call) { return layered ? layered->fileRequest(call) : hostFileRequest(call); }
+
 // What a mode set leaves in video memory: blanks in light grey on black.
 void blankVideoPage() {
   for (int i = 0; i < kVideoCells; ++i) {
@@ -58,35 +61,45 @@ void videoChanged(int first, int count) { machine().videoChanged(first, count); 
 
 void biosSetMode(int mode) {
   blankVideoPage();
-  activePage = 0;
-  machine().setMode(mode);
+  adapter.setMode(mode);
+  machine().adapterChanged(AdapterChange::Mode);
   machine().videoChanged(0, kVideoCells);
 }
 
 void biosGetMode(int* mode, int* columns, int* page) {
-  int current = machine().mode();
-  if (mode) *mode = current;
-  if (columns) *columns = (current == 0 || current == 1) ? 40 : 80;
-  if (page) *page = activePage;
+  if (mode) *mode = adapter.mode;
+  if (columns) *columns = (adapter.mode == 0 || adapter.mode == 1) ? 40 : 80;
+  if (page) *page = adapter.page;
 }
 
-void biosSetPage(int page) { activePage = page; }
+// The page is remembered, not shown: the program draws on page 0 only.
+void biosSetPage(int page) { adapter.page = page; }
 
-void biosSetCursorPos(int row, int column) { machine().setCursorPos(row, column); }
+void biosSetCursorPos(int row, int column) {
+  adapter.cursorRow = row;
+  adapter.cursorColumn = column;
+  machine().adapterChanged(AdapterChange::Cursor);
+}
 
 void biosGetCursor(int* row, int* column, int* startLine, int* endLine) {
-  int r = 0, c = 0, start = 0, end = 0;
-  machine().cursorPos(&r, &c);
-  machine().cursorShape(&start, &end);
-  if (row) *row = r;
-  if (column) *column = c;
-  if (startLine) *startLine = start;
-  if (endLine) *endLine = end;
+  if (row) *row = adapter.cursorRow;
+  if (column) *column = adapter.cursorColumn;
+  if (startLine) *startLine = adapter.cursorStart;
+  if (endLine) *endLine = adapter.cursorEnd;
 }
 
-void biosSetCursorShape(int startLine, int endLine) { machine().setCursorShape(startLine, endLine); }
+void biosSetCursorShape(int startLine, int endLine) {
+  adapter.cursorStart = startLine;
+  adapter.cursorEnd = endLine;
+  machine().adapterChanged(AdapterChange::Cursor);
+}
 
-void biosSetBorder(int colour) { machine().setBorder(colour); }
+void biosSetBorder(int colour) {
+  adapter.border = colour;
+  machine().adapterChanged(AdapterChange::Border);
+}
+
+const VideoBiosState& videoAdapter() { return adapter; }
 
 uint16_t biosEquipment() {
   // One diskette drive (bit 0: drive A exists, though it never holds a
@@ -150,26 +163,54 @@ std::string runHangupHandler() {
   return handler();
 }
 
-int dosOpen(const char* name) { return layered ? layered->fileOpen(name) : hostOpen(name); }
-int dosCreate(const char* name) { return layered ? layered->fileCreate(name) : hostCreate(name); }
+int hostFileRequest(const FileCall& call) {
+  switch (call.request) {
+    case FileRequest::Open:
+      return hostOpen(call.name);
+    case FileRequest::Create:
+      return hostCreate(call.name);
+    case FileRequest::Read:
+      return hostRead(call.handle, call.readInto, call.count);
+    case FileRequest::Write:
+      return hostWrite(call.handle, call.writeFrom, call.count);
+    case FileRequest::Close:
+      return hostClose(call.handle);
+    case FileRequest::Rename:
+      return hostRename(call.name, call.target);
+    case FileRequest::Delete:
+      return hostDelete(call.name);
+    case FileRequest::Commit:
+      return hostCommit(call.handle);
+    case FileRequest::CommitDirectory:
+      return hostCommitDirectory(call.name);
+    case FileRequest::ExtendedError:
+      return hostExtendedError();
+    case FileRequest::FindFiles:
+      return hostFindFiles(call.name, call.found);
+  }
+  return -1;
+}
+
+int dosOpen(const char* name) { return fileRequest({.request = FileRequest::Open, .name = name}); }
+int dosCreate(const char* name) { return fileRequest({.request = FileRequest::Create, .name = name}); }
 int dosRead(int handle, void* buffer, int count) {
-  return layered ? layered->fileRead(handle, buffer, count) : hostRead(handle, buffer, count);
+  return fileRequest({.request = FileRequest::Read, .handle = handle, .count = count, .readInto = buffer});
 }
 int dosWrite(int handle, const void* buffer, int count) {
-  return layered ? layered->fileWrite(handle, buffer, count) : hostWrite(handle, buffer, count);
+  return fileRequest({.request = FileRequest::Write, .handle = handle, .count = count, .writeFrom = buffer});
 }
-int dosCommit(int handle) { return layered ? layered->fileCommit(handle) : hostCommit(handle); }
-int dosClose(int handle) { return layered ? layered->fileClose(handle) : hostClose(handle); }
+int dosCommit(int handle) { return fileRequest({.request = FileRequest::Commit, .handle = handle}); }
+int dosClose(int handle) { return fileRequest({.request = FileRequest::Close, .handle = handle}); }
 int dosRename(const char* from, const char* to) {
-  return layered ? layered->fileRename(from, to) : hostRename(from, to);
+  return fileRequest({.request = FileRequest::Rename, .name = from, .target = to});
 }
 int dosCommitDirectory(const char* name) {
-  return layered ? layered->fileCommitDirectory(name) : hostCommitDirectory(name);
+  return fileRequest({.request = FileRequest::CommitDirectory, .name = name});
 }
-int dosDelete(const char* name) { return layered ? layered->fileDelete(name) : hostDelete(name); }
-int dosExtendedError() { return layered ? layered->fileExtendedError() : hostExtendedError(); }
+int dosDelete(const char* name) { return fileRequest({.request = FileRequest::Delete, .name = name}); }
+int dosExtendedError() { return fileRequest({.request = FileRequest::ExtendedError}); }
 int dosFindFiles(const char* pattern, std::vector<DosFileInfo>* found) {
-  return layered ? layered->fileFindFiles(pattern, found) : hostFindFiles(pattern, found);
+  return fileRequest({.request = FileRequest::FindFiles, .name = pattern, .found = found});
 }
 
 const char* dosGetEnv(const char* name) {
@@ -211,19 +252,25 @@ Backend* installBackend(std::unique_ptr<Backend> backend) {
   layered.reset();
   resetDosFileState();
   blankVideoPage();
-  activePage = 0;
   ctrlCVector = nullptr;
   ctrlBreakVector = nullptr;
   criticalErrorHandler = nullptr;
   inCriticalError = false;
   hangupHandler = nullptr;
   installed = std::move(backend);
+  adapter = VideoBiosState(installed && installed->monochrome() ? kMonoMode : kColourMode);
   if (installed) installed->videoChanged(0, kVideoCells);
   return installed.get();
 }
 
 Backend* backend() { return installed.get(); }
 
-void installLayer(std::unique_ptr<Layer> layer) { layered = std::move(layer); }
+void installLayer(std::unique_ptr<Layer> layer) {
+  layered = std::move(layer);
+  if (layered && installed && layered->monochrome() != installed->monochrome()) {
+    adapter.setMode(layered->monochrome() ? kMonoMode : kColourMode);
+    installed->adapterChanged(AdapterChange::Mode);
+  }
+}
 
 }  // namespace qmx::pc

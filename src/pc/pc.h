@@ -1,6 +1,7 @@
 // The machine the game believes it runs on: the PC BIOS, text video memory,
 // the speaker and the DOS services, provided by the host through one of
-// several backends (headless for tests and tools, terminal for play).
+// several backends (pc/backends.h: headless for tests and tools, terminal,
+// window and web page for play).
 //
 // Everything above this layer (window/, game/, engine/, screens/) reaches the
 // host only through these functions. They keep the meaning of the PC services
@@ -12,6 +13,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "pc/filerequest.h"
 
 namespace qmx::pc {
 
@@ -35,6 +38,12 @@ void biosSetCursorPos(int row, int column);        // AH = 02h
 void biosGetCursor(int* row, int* column, int* startLine, int* endLine);  // AH = 03h
 void biosSetCursorShape(int startLine, int endLine);  // AH = 01h; (32, 0) hides
 void biosSetBorder(int colour);                    // AH = 0Bh
+
+// What the video BIOS remembers of the adapter (pc/videobios.h), as the
+// calls above set it: one for every backend, kept here. A backend shows what
+// it says. Reading it is no call into the machine (the journal counts those).
+struct VideoBiosState;
+const VideoBiosState& videoAdapter();
 
 // Equipment word (INT 11h). Bits 4-5 are 3 for an 80x25 monochrome adapter,
 // 2 for 80x25 colour.
@@ -191,20 +200,24 @@ struct ProgramExit {
 };
 
 // ---------------------------------------------------------------- backends
+// What a video BIOS call changed in videoAdapter().
+enum class AdapterChange { Mode, Cursor, Border };
+
 // One backend is active at a time. The functions above forward to it, except
-// the interrupt-vector slots and the DOS name rules, which are common.
+// the interrupt-vector slots, the adapter's state and the DOS name rules,
+// which are common.
 class Backend {
  public:
   virtual ~Backend() = default;
 
   virtual void videoChanged(int first, int count) = 0;
-  virtual void setMode(int mode) = 0;
-  virtual int mode() const = 0;
-  virtual void setCursorPos(int row, int column) = 0;
-  virtual void cursorPos(int* row, int* column) const = 0;
-  virtual void setCursorShape(int startLine, int endLine) = 0;
-  virtual void cursorShape(int* startLine, int* endLine) const = 0;
-  virtual void setBorder(int colour) = 0;
+  // The BIOS changed the adapter (videoAdapter()), once for every call that
+  // sets it; a mode set then tells of its blank page as videoChanged. A
+  // backend that shows the adapter at its next wait, or only when asked,
+  // has nothing to do.
+  virtual void adapterChanged(AdapterChange what) { (void)what; }
+  // The host's adapter: monochrome (mode 7) or colour (mode 3). The adapter
+  // starts in its mode.
   virtual bool monochrome() const = 0;
 
   virtual uint16_t readKey() = 0;
@@ -231,12 +244,11 @@ class Backend {
   virtual void notice(const std::string& line) { writeStderr("quelmordanix: " + line + "\n"); }
 
   // File-layer fault injection point: a backend may answer a DOS error code
-  // (>= 0) to make the next operation of this kind fail as a device error,
-  // or -1 to let it go to the host. A close that fails has still closed the
-  // file; a directory commit that fails comes after the rename it was to
-  // make safe.
-  enum class FileOp { Open, Create, Read, Write, Commit, Close, Rename, CommitDirectory };
-  static constexpr int kFileOps = 8;
+  // (>= 0) to make the next request of this kind fail as a device error,
+  // or -1 to let it go to the host. Only the faultable requests of
+  // kFileRequestTable ask. A close that fails has still closed the file; a
+  // directory commit that fails comes after the rename it was to make safe.
+  using FileOp = FileRequest;
   virtual int injectedFault(FileOp op) {
     (void)op;
     return -1;
@@ -255,8 +267,9 @@ class Backend {
 };
 
 // Installs a backend (taking ownership) and resets the video page, the BIOS
-// state and the vector slots; a layer installed over the previous backend
-// goes with it. Returns the backend, still owned by pc/.
+// state (the adapter in the backend's start mode) and the vector slots; a
+// layer installed over the previous backend goes with it. Returns the
+// backend, still owned by pc/.
 Backend* installBackend(std::unique_ptr<Backend> backend);
 // The installed backend, never the layer over it.
 Backend* backend();
@@ -266,22 +279,12 @@ Backend* backend();
 // or plays it back instead of asking the host. While a layer is installed
 // every service of this file goes to it, and it passes on to backend() what
 // it does not answer itself. Besides the backend's services it serves the
-// DOS file requests (the host's file layer, pc/dosfile.h, serves them
-// otherwise) and is told of the interrupts, so that it can note them or
-// hold them back.
+// DOS file requests, passing on to hostFileRequest what it does not answer
+// itself, and is told of the interrupts, so that it can note them or hold
+// them back.
 class Layer : public Backend {
  public:
-  virtual int fileOpen(const char* name) = 0;
-  virtual int fileCreate(const char* name) = 0;
-  virtual int fileRead(int handle, void* buffer, int count) = 0;
-  virtual int fileWrite(int handle, const void* buffer, int count) = 0;
-  virtual int fileCommit(int handle) = 0;
-  virtual int fileClose(int handle) = 0;
-  virtual int fileRename(const char* from, const char* to) = 0;
-  virtual int fileCommitDirectory(const char* name) = 0;
-  virtual int fileDelete(const char* name) = 0;
-  virtual int fileExtendedError() = 0;
-  virtual int fileFindFiles(const char* pattern, std::vector<DosFileInfo>* found) = 0;
+  virtual int fileRequest(const FileCall& call) = 0;
 
   // What the program asks of the host as it goes, not once for the whole
   // session: Backend::endsWithoutWarning and hasCommandInterpreter of the
@@ -300,8 +303,14 @@ class Layer : public Backend {
   virtual void noteHangup() = 0;
 };
 
+// A DOS file request served by the host's file layer (pc/dosfile.h), as it
+// is without a layer.
+int hostFileRequest(const FileCall& call);
+
 // Installs a layer over the installed backend, taking ownership; null takes
-// the layer away.
+// the layer away. A layer that stands for another adapter than the host's
+// (monochrome(): a replay's is the recorded one) starts the adapter in its
+// mode.
 void installLayer(std::unique_ptr<Layer> layer);
 
 }  // namespace qmx::pc

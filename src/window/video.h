@@ -8,10 +8,10 @@
 
 namespace qmx {
 
-// Key codes for scan codes 15..119 (index = scan code - 15); 0 = no code.
 // The video mode of a monochrome adapter (80x25 text).
 constexpr int kBiosMonoMode = 7;
 
+// Key codes for scan codes 15..119 (index = scan code - 15); 0 = no code.
 constexpr int kKeyTableFirstScan = 15;
 constexpr int kKeyTableSize = 105;
 extern const int16_t keyTable[kKeyTableSize];

@@ -35,6 +35,7 @@ FILES = [
     "usr/share/doc/quelmordanix/README.md",
     "usr/share/doc/quelmordanix/FIDELITY.md",
     "usr/share/doc/quelmordanix/changelog.gz",
+    "usr/share/doc/quelmordanix/copyright",
 ] + ["usr/share/icons/hicolor/%dx%d/apps/quelmordanix.png" % (s, s) for s in ICON_SIZES]
 
 

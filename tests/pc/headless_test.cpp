@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "pc/headless.h"
+#include "pc/videobios.h"
 
 namespace qmx::pc {
 namespace {
@@ -58,6 +59,27 @@ TEST(Headless, AdapterFollowsTheOptions) {
   EXPECT_EQ(machine->border(), 4);
 }
 
+// The adapter is the machine's: every BIOS call that sets it tells the
+// backend once what changed, so that a backend that keeps a picture (the
+// window, the page) draws it again.
+TEST(Headless, BackendHearsOfEveryAdapterChange) {
+  struct Watcher : HeadlessBackend {
+    void adapterChanged(AdapterChange what) override { heard.push_back(what); }
+    std::vector<AdapterChange> heard;
+  };
+  auto* machine = static_cast<Watcher*>(installBackend(std::make_unique<Watcher>()));
+  biosSetCursorPos(3, 4);
+  biosSetCursorShape(32, 0);
+  biosSetPage(0);
+  biosSetBorder(1);
+  biosSetMode(7);
+  EXPECT_EQ(machine->heard, (std::vector<AdapterChange>{AdapterChange::Cursor, AdapterChange::Cursor,
+                                                        AdapterChange::Border, AdapterChange::Mode}));
+  EXPECT_EQ(videoAdapter().mode, 7);
+  EXPECT_EQ(videoAdapter().cursorStart, 11);
+  EXPECT_EQ(videoAdapter().border, 1);
+}
+
 TEST(Headless, TonesAndDelaysRunOnAVirtualClock) {
   HeadlessBackend* machine = installHeadless({.clockSeconds = 86399});
   EXPECT_EQ(clockSeconds(), 86399);
@@ -107,6 +129,15 @@ TEST(Headless, ExitIsRecordedAndEndsTheRunWithProgramExit) {
   EXPECT_EQ(machine->exitStatus(), 1);
   EXPECT_EQ(machine->stdoutText(), "Type EXIT");
   EXPECT_EQ(machine->stderrText(), "ERROR: EFsystem\n");
+}
+
+// The file layer never asks for a fault in these requests: one injected
+// there would wait for ever instead of failing the request a test means.
+TEST(Headless, FaultsOnlyWhereTheFileLayerAsksForThem) {
+  HeadlessBackend* machine = installHeadless();
+  for (FileRequest request : {FileRequest::Delete, FileRequest::ExtendedError, FileRequest::FindFiles}) {
+    EXPECT_THROW(machine->injectFault(request, kDosWriteFault), std::invalid_argument);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Golden screens: the headless page (text and attributes) captured into a
 // plain text file that a person can read, and compared with the file kept
-// next to the tests. Run with QMX_UPDATE_GOLDEN=1 to write the files anew;
+// in golden/ next to the tests. Run with QMX_UPDATE_GOLDEN=1 to write the files anew;
 // read every rewritten file by eye before keeping it.
 //
 //   EXPECT_TRUE(qmx::test::matchesGolden(*machine, "title_box"));
@@ -83,37 +83,67 @@ inline std::vector<std::string> splitLines(const std::string& text) {
   return lines;
 }
 
-// Compares the page with QMX_TEST_DATA/golden/<name>.txt; on a mismatch the
-// message lists every differing line, expected above actual.
-inline ::testing::AssertionResult matchesGolden(const pc::HeadlessBackend& machine, const std::string& name) {
-  const std::string path = std::string(QMX_TEST_DATA) + "/golden/" + name + ".txt";
-  const std::string actual = captureScreen(machine);
+// QMX_TEST_DATA/golden/<name>.txt
+inline std::string goldenPath(const std::string& name) {
+  return std::string(QMX_TEST_DATA) + "/golden/" + name + ".txt";
+}
+
+// With QMX_UPDATE_GOLDEN=1 in the environment, writes `actual` as the golden
+// file and answers true; the caller then compares nothing.
+inline bool rewroteGolden(const std::string& path, const std::string& actual) {
   const char* update = std::getenv("QMX_UPDATE_GOLDEN");
-  if (update && std::string(update) == "1") {
-    std::ofstream(path, std::ios::binary) << actual;
-    std::fprintf(stderr, "golden screen rewritten: %s\n", path.c_str());
-    return ::testing::AssertionSuccess();
-  }
+  if (!update || std::string(update) != "1") return false;
+  std::ofstream(path, std::ios::binary) << actual;
+  std::fprintf(stderr, "golden file rewritten: %s\n", path.c_str());
+  return true;
+}
+
+// What the golden file holds; false when there is none.
+inline bool readGolden(const std::string& path, std::string* expected) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) return ::testing::AssertionFailure() << "no golden screen " << path << " (QMX_UPDATE_GOLDEN=1 writes it)";
+  if (!in) return false;
   std::stringstream stored;
   stored << in.rdbuf();
-  const std::string expected = stored.str();
-  // Files written before the cursor line existed are compared without it.
-  std::string compared = actual;
-  if (expected.find("\ncursor row ") == std::string::npos) compared.erase(compared.rfind("cursor row "));
-  if (expected == compared) return ::testing::AssertionSuccess();
+  *expected = stored.str();
+  return true;
+}
 
+// On a mismatch the message lists every differing line, expected above actual.
+inline ::testing::AssertionResult sameAsGolden(const std::string& path, const std::string& expected,
+                                               const std::string& actual) {
+  if (expected == actual) return ::testing::AssertionSuccess();
   const std::vector<std::string> want = splitLines(expected);
-  const std::vector<std::string> got = splitLines(compared);
+  const std::vector<std::string> got = splitLines(actual);
   auto result = ::testing::AssertionFailure();
-  result << "screen differs from " << path << ":\n";
+  result << "differs from " << path << ":\n";
   for (size_t i = 0; i < std::max(want.size(), got.size()); ++i) {
     const std::string a = i < want.size() ? want[i] : "(none)";
     const std::string b = i < got.size() ? got[i] : "(none)";
     if (a != b) result << "line " << i + 1 << "\n  expected " << a << "\n  actual   " << b << "\n";
   }
   return result;
+}
+
+// Compares any text with the golden file <name>.txt.
+inline ::testing::AssertionResult matchesGoldenText(const std::string& actual, const std::string& name) {
+  const std::string path = goldenPath(name);
+  if (rewroteGolden(path, actual)) return ::testing::AssertionSuccess();
+  std::string expected;
+  if (!readGolden(path, &expected)) return ::testing::AssertionFailure() << "no golden file " << path << " (QMX_UPDATE_GOLDEN=1 writes it)";
+  return sameAsGolden(path, expected, actual);
+}
+
+// Compares the page with the golden screen <name>.txt.
+inline ::testing::AssertionResult matchesGolden(const pc::HeadlessBackend& machine, const std::string& name) {
+  const std::string path = goldenPath(name);
+  const std::string actual = captureScreen(machine);
+  if (rewroteGolden(path, actual)) return ::testing::AssertionSuccess();
+  std::string expected;
+  if (!readGolden(path, &expected)) return ::testing::AssertionFailure() << "no golden screen " << path << " (QMX_UPDATE_GOLDEN=1 writes it)";
+  // Files written before the cursor line existed are compared without it.
+  std::string compared = actual;
+  if (expected.find("\ncursor row ") == std::string::npos) compared.erase(compared.rfind("cursor row "));
+  return sameAsGolden(path, expected, compared);
 }
 
 }  // namespace qmx::test

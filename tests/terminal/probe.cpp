@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "pc/pc.h"
+#include "pc/sdl/audio.h"
 #include "pc/terminal/terminal.h"
 
 namespace {
@@ -44,8 +45,10 @@ void paintPattern() {
     pattern[2 * cell + 1] = 0x07;
   }
   char line[81];
-  std::snprintf(line, sizeof line, " qmx-termprobe  pid %-8d mode %d  %s", static_cast<int>(getpid()),
-                backend()->mode(), backend()->monochrome() ? "mono" : "colour");
+  int mode = 0;
+  biosGetMode(&mode, nullptr, nullptr);
+  std::snprintf(line, sizeof line, " qmx-termprobe  pid %-8d mode %d  %s", static_cast<int>(getpid()), mode,
+                backend()->monochrome() ? "mono" : "colour");
   put(0, 0, line, 0x1F);
   // Every character code: 8 rows of 32, after a hex label.
   for (int row = 0; row < 8; ++row) {
@@ -83,7 +86,7 @@ void showKey(int count, uint16_t key, int childStatus) {
 }  // namespace
 
 int main() {
-  installTerminal();
+  installTerminal({}, loadSdlAudioModule);
   setCtrlCVector(onCtrlC);
   setCtrlBreakVector(onCtrlBreak);
   biosSetCursorShape(32, 0);

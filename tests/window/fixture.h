@@ -3,13 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "pc/headless.h"
+#include "screens/golden.h"
 #include "window/library.h"
 
 namespace qmx::test {
@@ -41,19 +39,9 @@ class WindowTest : public ::testing::Test {
     return out;
   }
 
-  // Compares with a golden screen next to the tests. With QMX_UPDATE_GOLDEN
-  // set in the environment the file is written instead, to be read by eye.
+  // Compares with a golden block of the screen (screens/golden.h).
   static void expectGolden(const std::string& actual, const std::string& name) {
-    const std::string path = std::string(QMX_TEST_DATA) + "/" + name;
-    if (std::getenv("QMX_UPDATE_GOLDEN")) {
-      std::ofstream(path) << actual;
-      return;
-    }
-    std::ifstream in(path);
-    ASSERT_TRUE(in) << "missing golden screen " << path;
-    std::stringstream expected;
-    expected << in.rdbuf();
-    EXPECT_EQ(actual, expected.str()) << "golden screen " << name;
+    EXPECT_TRUE(test::matchesGoldenText(actual, name));
   }
 
   // Text of an image row straight from the screen image (no refresh).

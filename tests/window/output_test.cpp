@@ -19,7 +19,7 @@ class OutputTest : public WindowTest {
 TEST_F(OutputTest, FillOfFullRectFillsExactlyTheInterior) {
   int w = open({2, 2, 5, 8}, 2);
   Wfill(w, &fullRect, '#', 0x1E);
-  expectGolden(shownBlock(1, 6, 10), "fill_interior.txt");
+  expectGolden(shownBlock(1, 6, 10), "fill_interior");
   EXPECT_EQ(machine->attrAt(3, 3), 0x1E);
   EXPECT_EQ(machine->attrAt(2, 2), 7);
 }

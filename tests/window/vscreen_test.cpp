@@ -44,7 +44,7 @@ TEST_F(VScreenTest, NewTitledAndUntitled) {
   EXPECT_EQ(plain, 1);
   EXPECT_EQ(windowScreen[VSwindow(plain)], plain);
   VSputs(titled, 0, 0, kVSAll, "hello", 0x1F);
-  expectGolden(shownBlock(0, 8, 14), "vs_new.txt");
+  expectGolden(shownBlock(0, 8, 14), "vs_new");
   EXPECT_EQ(machine->attrAt(1, 1), 0x1F);
   EXPECT_EQ(machine->attrAt(7, 11), 0x2F);
 
@@ -216,7 +216,7 @@ TEST_F(VScreenTest, ScrollIgnoresWindowsThatShowNoScreen) {
 TEST_F(VScreenTest, FillClipsToTheScreenAndShowsPastEdgesAsBlanks) {
   const RECT rect = {0, 0, 3, 9};  // a window larger than its screen
   int vs = lettered(2, 6, rect);
-  expectGolden(shownBlock(0, 4, 11), "vs_small.txt");
+  expectGolden(shownBlock(0, 4, 11), "vs_small");
   VSfill(vs, &fullRect, '.', 0x1E);
   EXPECT_EQ(shownBlock(0, 1, 7), "...... \n...... \n");
   EXPECT_EQ(machine->attrAt(1, 5), 0x1E);

@@ -51,7 +51,7 @@ TEST_F(WindowsTest, FramesAndTitles) {
   open({7, 15, 8, 20}, 0, "ignored");
   // A window may be given its own title again.
   Wframe(map, 3, 9, windows[map]->title);
-  expectGolden(shownBlock(0, 10, 40), "frames.txt");
+  expectGolden(shownBlock(0, 10, 40), "frames");
   EXPECT_EQ(machine->attrAt(1, 1), 9);
   EXPECT_EQ(machine->attrAt(2, 2), 7);
   EXPECT_EQ(machine->attrAt(7, 5), 0x70);  // blank frame: spaces in the frame attribute
@@ -60,9 +60,9 @@ TEST_F(WindowsTest, FramesAndTitles) {
 TEST_F(WindowsTest, Style1IsDoubleOnlyOnTop) {
   int lower = open({2, 2, 7, 20}, 1);
   int upper = open({4, 10, 9, 30}, 1);
-  expectGolden(shownBlock(1, 10, 32), "style1_two.txt");
+  expectGolden(shownBlock(1, 10, 32), "style1_two");
   Wclose(upper);
-  expectGolden(shownBlock(1, 10, 32), "style1_closed.txt");
+  expectGolden(shownBlock(1, 10, 32), "style1_closed");
   EXPECT_EQ(stackCount, 2);
   EXPECT_EQ(windows[upper], nullptr);
   EXPECT_EQ(windowStack[1], lower);
@@ -75,7 +75,7 @@ TEST_F(WindowsTest, PlaceMovesAWindowWithoutRaisingIt) {
   Wplace(lower, &moved);
   EXPECT_EQ(windowStack[1], lower);
   EXPECT_EQ(windowStack[2], upper);
-  expectGolden(shownBlock(1, 9, 30), "place_moved.txt");
+  expectGolden(shownBlock(1, 9, 30), "place_moved");
 }
 
 TEST_F(WindowsTest, ZoomAndRejectedPlaces) {

@@ -1,22 +1,13 @@
 #include "pc/display/raster.h"
 #include "pc/pc.h"
+#include "pc/videobios.h"
 
 namespace qmx::pc {
 
-namespace {
-
-// The video mode of the monochrome adapter.
-constexpr int kMonochromeMode = 7;
-
-}  // namespace
-
 Screenshot machineScreenshot() {
-  Screenshot shot{videoMemory(), false, 0, 0, 0, 0};
-  int mode = 0;
-  biosGetMode(&mode, nullptr, nullptr);
-  shot.monochrome = mode == kMonochromeMode;
-  biosGetCursor(&shot.cursorRow, &shot.cursorColumn, &shot.cursorStart, &shot.cursorEnd);
-  return shot;
+  const VideoBiosState& adapter = videoAdapter();
+  return {videoMemory(),        adapter.mode == kMonoMode, adapter.cursorRow, adapter.cursorColumn,
+          adapter.cursorStart, adapter.cursorEnd};
 }
 
 }  // namespace qmx::pc

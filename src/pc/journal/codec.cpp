@@ -130,37 +130,16 @@ void encode(const Interrupt& interrupt, Bytes& out) {
 
 void encode(const File& file, Bytes& out) {
   out.push_back(tag(kFile, static_cast<unsigned>(file.op)));
-  switch (file.op) {
-    case FileRequest::Open:
-    case FileRequest::Create:
-    case FileRequest::Delete:
-    case FileRequest::CommitDirectory:
-    case FileRequest::FindFiles:
-      putText(file.name, out);
-      break;
-    case FileRequest::Rename:
-      putText(file.name, out);
-      putText(file.target, out);
-      break;
-    case FileRequest::Read:
-      putSigned(file.handle, out);
-      putSigned(file.count, out);
-      break;
-    case FileRequest::Write:
-      putSigned(file.handle, out);
-      putSigned(file.count, out);
-      putHash(file.written, out);
-      break;
-    case FileRequest::Close:
-    case FileRequest::Commit:
-      putSigned(file.handle, out);
-      break;
-    case FileRequest::ExtendedError:
-      break;
-  }
+  const unsigned fields = fileRequestInfo(file.op).fields;
+  if (fields & kFileName) putText(file.name, out);
+  if (fields & kFileTarget) putText(file.target, out);
+  if (fields & kFileHandle) putSigned(file.handle, out);
+  if (fields & kFileCount) putSigned(file.count, out);
+  if (fields & kFileWritten) putHash(file.written, out);
   putSigned(file.result, out);
-  if (file.op == FileRequest::Read) putBytes(file.bytes, out);
-  if (file.op == FileRequest::FindFiles) putVarint(file.found.size(), out);
+  if (fields & kFileBytesRead) putBytes(file.bytes, out);
+  if (!(fields & kFilesFound)) return;
+  putVarint(file.found.size(), out);
   for (const DosFileInfo& found : file.found) {
     putText(found.name, out);
     putVarint(found.size, out);
@@ -204,33 +183,14 @@ bool decodeInterrupt(Decoder& in, unsigned flags, Interrupt* interrupt) {
 bool decodeFile(Decoder& in, unsigned flags, File* file) {
   if (flags >= kFileRequests) return false;
   file->op = static_cast<FileRequest>(flags);
-  bool fields = true;
-  switch (file->op) {
-    case FileRequest::Open:
-    case FileRequest::Create:
-    case FileRequest::Delete:
-    case FileRequest::CommitDirectory:
-    case FileRequest::FindFiles:
-      fields = in.text(&file->name);
-      break;
-    case FileRequest::Rename:
-      fields = in.text(&file->name) && in.text(&file->target);
-      break;
-    case FileRequest::Read:
-      fields = in.integer(&file->handle) && in.integer(&file->count);
-      break;
-    case FileRequest::Write:
-      fields = in.integer(&file->handle) && in.integer(&file->count) && in.hash(&file->written);
-      break;
-    case FileRequest::Close:
-    case FileRequest::Commit:
-      fields = in.integer(&file->handle);
-      break;
-    case FileRequest::ExtendedError:
-      break;
-  }
-  if (!fields || !in.integer(&file->result)) return false;
-  if (file->op == FileRequest::FindFiles) {
+  const unsigned fields = fileRequestInfo(file->op).fields;
+  const bool request = (!(fields & kFileName) || in.text(&file->name)) &&
+                       (!(fields & kFileTarget) || in.text(&file->target)) &&
+                       (!(fields & kFileHandle) || in.integer(&file->handle)) &&
+                       (!(fields & kFileCount) || in.integer(&file->count)) &&
+                       (!(fields & kFileWritten) || in.hash(&file->written));
+  if (!request || !in.integer(&file->result)) return false;
+  if (fields & kFilesFound) {
     // Each file found takes four bytes at least: a count past the file's end
     // fails when the bytes run out.
     uint64_t count = 0;
@@ -249,7 +209,7 @@ bool decodeFile(Decoder& in, unsigned flags, File* file) {
     }
     return true;
   }
-  if (file->op != FileRequest::Read || file->result <= 0) return true;
+  if (!(fields & kFileBytesRead) || file->result <= 0) return true;
   // A read never gives more than it was asked for.
   return file->result <= file->count && getBytes(in, static_cast<size_t>(file->result), &file->bytes);
 }

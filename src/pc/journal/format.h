@@ -149,10 +149,10 @@ struct Program {
   bool operator==(const Program&) const = default;
 };
 
-enum class FileRequest : uint8_t {
-  Open, Create, Read, Write, Close, Rename, Delete, Commit, CommitDirectory, ExtendedError, FindFiles
-};
-inline constexpr int kFileRequests = 11;
+// The request's number is its flags, its fields those of its row in
+// kFileRequestTable (pc/filerequest.h).
+using pc::FileRequest;
+using pc::kFileRequests;
 
 // A DOS file request and its answer; the fields a request has not are left
 // as they are.

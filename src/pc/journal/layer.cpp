@@ -6,8 +6,8 @@
 #include <type_traits>
 #include <utility>
 
-#include "pc/dosfile.h"
 #include "pc/journal/codec.h"
+#include "pc/videobios.h"
 
 namespace qmx::pc::journal {
 
@@ -73,17 +73,18 @@ std::string describe(const Record& record) {
       record);
 }
 
-File named(FileRequest op, const char* name) {
+// A request as the journal holds it: the bytes to write by their CRC-32.
+File journaled(const FileCall& call) {
+  const unsigned fields = fileRequestInfo(call.request).fields;
   File asked;
-  asked.op = op;
-  asked.name = name ? name : "";
-  return asked;
-}
-
-File onHandle(FileRequest op, int handle) {
-  File asked;
-  asked.op = op;
-  asked.handle = handle;
+  asked.op = call.request;
+  if ((fields & kFileName) && call.name) asked.name = call.name;
+  if ((fields & kFileTarget) && call.target) asked.target = call.target;
+  if (fields & kFileHandle) asked.handle = call.handle;
+  if (fields & kFileCount) asked.count = call.count;
+  if ((fields & kFileWritten) && call.writeFrom && call.count > 0) {
+    asked.written = crc32(static_cast<const uint8_t*>(call.writeFrom), static_cast<size_t>(call.count));
+  }
   return asked;
 }
 
@@ -101,8 +102,6 @@ JournalLayer::JournalLayer(Backend& host, std::optional<Replay> replay, std::uni
   if (replay_) {
     header_ = replay_->contents.header;
     replaying_ = true;
-    // The adapter starts in its own mode, as the recorded one did.
-    if (header_.monochrome != host_.monochrome()) host_.setMode(header_.monochrome ? 7 : 3);
   } else {
     header_.monochrome = host_.monochrome();
     header_.args = std::move(args);
@@ -120,24 +119,9 @@ void JournalLayer::videoChanged(int first, int count) {
   host_.videoChanged(first, count);
 }
 
-void JournalLayer::setMode(int mode) {
+void JournalLayer::adapterChanged(AdapterChange what) {
   enter();
-  host_.setMode(mode);
-}
-
-void JournalLayer::setCursorPos(int row, int column) {
-  enter();
-  host_.setCursorPos(row, column);
-}
-
-void JournalLayer::setCursorShape(int startLine, int endLine) {
-  enter();
-  host_.setCursorShape(startLine, endLine);
-}
-
-void JournalLayer::setBorder(int colour) {
-  enter();
-  host_.setBorder(colour);
+  host_.adapterChanged(what);
 }
 
 void JournalLayer::tone(int hz, int ms) {
@@ -259,39 +243,6 @@ int JournalLayer::runProgram(const char* program) {
   const int status = host_.runProgram(program);
   recorded(Program{asked, status});
   return status;
-}
-
-int JournalLayer::fileOpen(const char* name) { return file(named(FileRequest::Open, name)); }
-int JournalLayer::fileCreate(const char* name) { return file(named(FileRequest::Create, name)); }
-
-int JournalLayer::fileRead(int handle, void* buffer, int count) {
-  File asked = onHandle(FileRequest::Read, handle);
-  asked.count = count;
-  return file(std::move(asked), buffer);
-}
-
-int JournalLayer::fileWrite(int handle, const void* buffer, int count) {
-  File asked = onHandle(FileRequest::Write, handle);
-  asked.count = count;
-  if (buffer && count > 0) asked.written = crc32(static_cast<const uint8_t*>(buffer), static_cast<size_t>(count));
-  return file(std::move(asked), nullptr, buffer);
-}
-
-int JournalLayer::fileCommit(int handle) { return file(onHandle(FileRequest::Commit, handle)); }
-int JournalLayer::fileClose(int handle) { return file(onHandle(FileRequest::Close, handle)); }
-
-int JournalLayer::fileRename(const char* from, const char* to) {
-  File asked = named(FileRequest::Rename, from);
-  asked.target = to ? to : "";
-  return file(std::move(asked));
-}
-
-int JournalLayer::fileCommitDirectory(const char* name) { return file(named(FileRequest::CommitDirectory, name)); }
-int JournalLayer::fileDelete(const char* name) { return file(named(FileRequest::Delete, name)); }
-int JournalLayer::fileExtendedError() { return file(named(FileRequest::ExtendedError, "")); }
-
-int JournalLayer::fileFindFiles(const char* pattern, std::vector<DosFileInfo>* found) {
-  return file(named(FileRequest::FindFiles, pattern), nullptr, nullptr, found);
 }
 
 bool JournalLayer::hostEndsWithoutWarning() { return askHost(HostQuestion::EndsWithoutWarning); }
@@ -441,57 +392,25 @@ const File* JournalLayer::replayedFile(const File& asked) {
   return answer;
 }
 
-int JournalLayer::file(File asked, void* readInto, const void* writeFrom, std::vector<DosFileInfo>* found) {
+int JournalLayer::fileRequest(const FileCall& call) {
+  File asked = journaled(call);
   enter(true);
+  const unsigned fields = fileRequestInfo(call.request).fields;
   if (const File* answer = replayedFile(asked)) {
     // The reader made sure that a read gives no more than was asked for.
-    if (answer->op == FileRequest::Read && answer->result > 0) {
-      std::memcpy(readInto, answer->bytes.data(), answer->bytes.size());
+    if ((fields & kFileBytesRead) && answer->result > 0) {
+      std::memcpy(call.readInto, answer->bytes.data(), answer->bytes.size());
     }
-    if (found) *found = answer->found;
+    if ((fields & kFilesFound) && call.found) *call.found = answer->found;
     recorded(*answer);
     return answer->result;
   }
-  switch (asked.op) {
-    case FileRequest::Open:
-      asked.result = hostOpen(asked.name.c_str());
-      break;
-    case FileRequest::Create:
-      asked.result = hostCreate(asked.name.c_str());
-      break;
-    case FileRequest::Read:
-      asked.result = hostRead(asked.handle, readInto, asked.count);
-      if (asked.result > 0) {
-        const auto* bytes = static_cast<const uint8_t*>(readInto);
-        asked.bytes.assign(bytes, bytes + asked.result);
-      }
-      break;
-    case FileRequest::Write:
-      asked.result = hostWrite(asked.handle, writeFrom, asked.count);
-      break;
-    case FileRequest::Close:
-      asked.result = hostClose(asked.handle);
-      break;
-    case FileRequest::Rename:
-      asked.result = hostRename(asked.name.c_str(), asked.target.c_str());
-      break;
-    case FileRequest::Delete:
-      asked.result = hostDelete(asked.name.c_str());
-      break;
-    case FileRequest::Commit:
-      asked.result = hostCommit(asked.handle);
-      break;
-    case FileRequest::CommitDirectory:
-      asked.result = hostCommitDirectory(asked.name.c_str());
-      break;
-    case FileRequest::ExtendedError:
-      asked.result = hostExtendedError();
-      break;
-    case FileRequest::FindFiles:
-      asked.result = hostFindFiles(asked.name.c_str(), found);
-      if (found) asked.found = *found;
-      break;
+  asked.result = hostFileRequest(call);
+  if ((fields & kFileBytesRead) && asked.result > 0) {
+    const auto* bytes = static_cast<const uint8_t*>(call.readInto);
+    asked.bytes.assign(bytes, bytes + asked.result);
   }
+  if ((fields & kFilesFound) && call.found) asked.found = *call.found;
   recorded(asked);
   return asked.result;
 }
@@ -565,12 +484,10 @@ void JournalLayer::finishWriting() {
 }
 
 uint32_t JournalLayer::screenHash() const {
-  int row = 0, column = 0, startLine = 0, endLine = 0;
-  host_.cursorPos(&row, &column);
-  host_.cursorShape(&startLine, &endLine);
+  const VideoBiosState& adapter = videoAdapter();
   uint8_t cursor[8];
   int i = 0;
-  for (int value : {row, column, startLine, endLine}) {
+  for (int value : {adapter.cursorRow, adapter.cursorColumn, adapter.cursorStart, adapter.cursorEnd}) {
     cursor[i++] = static_cast<uint8_t>(value);
     cursor[i++] = static_cast<uint8_t>(value >> 8);
   }

@@ -93,13 +93,7 @@ class JournalLayer final : public Layer {
   ~JournalLayer() override;
 
   void videoChanged(int first, int count) override;
-  void setMode(int mode) override;
-  int mode() const override { return host_.mode(); }
-  void setCursorPos(int row, int column) override;
-  void cursorPos(int* row, int* column) const override { host_.cursorPos(row, column); }
-  void setCursorShape(int startLine, int endLine) override;
-  void cursorShape(int* startLine, int* endLine) const override { host_.cursorShape(startLine, endLine); }
-  void setBorder(int colour) override;
+  void adapterChanged(AdapterChange what) override;
   bool monochrome() const override { return header_.monochrome; }
 
   uint16_t readKey() override;
@@ -116,18 +110,7 @@ class JournalLayer final : public Layer {
   void writeStderr(const std::string& text) override;
   [[noreturn]] void exit(int status) override;
 
-
-  int fileOpen(const char* name) override;
-  int fileCreate(const char* name) override;
-  int fileRead(int handle, void* buffer, int count) override;
-  int fileWrite(int handle, const void* buffer, int count) override;
-  int fileCommit(int handle) override;
-  int fileClose(int handle) override;
-  int fileRename(const char* from, const char* to) override;
-  int fileCommitDirectory(const char* name) override;
-  int fileDelete(const char* name) override;
-  int fileExtendedError() override;
-  int fileFindFiles(const char* pattern, std::vector<DosFileInfo>* found) override;
+  int fileRequest(const FileCall& call) override;
   bool hostEndsWithoutWarning() override;
   bool hostHasCommandInterpreter() override;
 
@@ -151,8 +134,6 @@ class JournalLayer final : public Layer {
   template <class T>
   const T* replayed(const std::string& asked);
   const File* replayedFile(const File& asked);
-  int file(File asked, void* readInto = nullptr, const void* writeFrom = nullptr,
-           std::vector<DosFileInfo>* found = nullptr);
   bool askHost(HostQuestion question);
 
   // A record observed, replayed or not: written down, and the count of calls

@@ -6,7 +6,7 @@
 //
 //   auto prepared = journal::prepare({.record = ..., .replay = ...});
 //   if (auto* error = std::get_if<std::string>(&prepared)) ...  // "FILE is not a journal"
-//   installTerminal();
+//   installTerminal(options, sound);
 //   args = journal::start(std::move(std::get<journal::Prepared>(prepared)), args);
 #pragma once
 

@@ -1,5 +1,13 @@
 // The speaker's stream played through SDL's audio, for the window and the
-// terminal:
+// terminal, by one of two ways to reach SDL:
+//
+//   openSdlAudio()        SDL linked into the program: the window edition,
+//                         and the sound module itself (pc/sdl/plugin.cpp)
+//   loadSdlAudioModule()  the terminal program, which links no SDL library:
+//                         the module quelmordanix-audio.so, loaded now
+//
+// Which one a program uses is its choice, made in src/main.cpp (see
+// pc/backends.h), never by which of them is linked.
 //
 //   Speaker speaker(openSdlAudio());
 #pragma once
@@ -19,5 +27,13 @@ namespace qmx::pc {
 // would land on the player's screen. At rest (Speaker::rest) the device is
 // let go and opened again for the next tone.
 std::unique_ptr<SoundOutput> openSdlAudio();
+
+// The same from the helper module (pc/helpers.h), loaded only now, when the
+// terminal is to play the tones (pc/sdl/loader.cpp). Null without the
+// module, or without a device.
+std::unique_ptr<SoundOutput> loadSdlAudioModule();
+
+// One of the two, as a program hands it to a backend.
+using SoundOpener = std::unique_ptr<SoundOutput> (*)();
 
 }  // namespace qmx::pc

@@ -1,6 +1,6 @@
-// openSdlAudio() for the terminal program: SDL's audio comes from the helper
-// module quelmordanix-audio.so (pc/sdl/plugin.cpp), loaded only when the
-// terminal plays the tones. Without the module, or without a device, the
+// loadSdlAudioModule(), the terminal program's way to SDL's audio: the
+// helper module quelmordanix-audio.so (pc/sdl/plugin.cpp), loaded only when
+// the terminal plays the tones. Without the module, or without a device, the
 // game is silent, which is no error.
 #include <dlfcn.h>
 
@@ -9,7 +9,7 @@
 
 namespace qmx::pc {
 
-std::unique_ptr<SoundOutput> openSdlAudio() {
+std::unique_ptr<SoundOutput> loadSdlAudioModule() {
   const std::string path = helperPath("quelmordanix-audio.so");
   if (path.empty()) return nullptr;
   void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);

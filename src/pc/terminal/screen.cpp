@@ -118,7 +118,6 @@ void TerminalBackend::takeTerminal(bool mono) {
 
   display_ = chooseDisplay(mono);
   painter_ = ScreenPainter(readTerminalCodes(display_), display_, glyphs);
-  setMode(display_ == Display::Mono ? kMonoMode : kColourMode);
   screenUp_ = true;
   catchSignals();
   checkSize();
@@ -239,30 +238,6 @@ void TerminalBackend::handBackScreen() {
   // ncurses restores what it found; the modes found before it are put back
   // too, whatever happened in between.
   if (haveOriginalModes_) tcsetattr(STDIN_FILENO, TCSADRAIN, &originalModes_);
-}
-
-void TerminalBackend::setMode(int mode) {
-  bios_.setMode(mode);
-}
-
-void TerminalBackend::setCursorPos(int row, int column) {
-  bios_.cursorRow = row;
-  bios_.cursorColumn = column;
-}
-
-void TerminalBackend::cursorPos(int* row, int* column) const {
-  *row = bios_.cursorRow;
-  *column = bios_.cursorColumn;
-}
-
-void TerminalBackend::setCursorShape(int startLine, int endLine) {
-  bios_.cursorStart = startLine;
-  bios_.cursorEnd = endLine;
-}
-
-void TerminalBackend::cursorShape(int* startLine, int* endLine) const {
-  *startLine = bios_.cursorStart;
-  *endLine = bios_.cursorEnd;
 }
 
 }  // namespace qmx::pc

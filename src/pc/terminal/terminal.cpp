@@ -13,7 +13,6 @@
 #include <cstring>
 #include <memory>
 
-#include "pc/sdl/audio.h"
 #include "pc/signals.h"
 #include "pc/terminal/ncurses.h"
 
@@ -77,14 +76,15 @@ bool remoteSession() {
   return false;
 }
 
-std::unique_ptr<SoundOutput> terminalSound(SoundChoice choice) {
+std::unique_ptr<SoundOutput> terminalSound(SoundChoice choice, SoundOpener openSound) {
   bool wanted = choice == SoundChoice::On || (choice == SoundChoice::Automatic && !remoteSession());
-  return wanted ? openSdlAudio() : nullptr;
+  return wanted ? openSound() : nullptr;
 }
 
 }  // namespace
 
-TerminalBackend::TerminalBackend(const HostOptions& options) : speaker_(terminalSound(options.sound)) {
+TerminalBackend::TerminalBackend(const HostOptions& options, SoundOpener openSound)
+    : speaker_(terminalSound(options.sound, openSound)) {
   takeTerminal(options.mono);
 }
 
@@ -147,8 +147,8 @@ int TerminalBackend::runProgram(const char* program) {
   return result;
 }
 
-TerminalBackend* installTerminal(const HostOptions& options) {
-  return static_cast<TerminalBackend*>(installBackend(std::make_unique<TerminalBackend>(options)));
+TerminalBackend* installTerminal(const HostOptions& options, SoundOpener openSound) {
+  return static_cast<TerminalBackend*>(installBackend(std::make_unique<TerminalBackend>(options, openSound)));
 }
 
 }  // namespace qmx::pc

@@ -19,7 +19,8 @@
 // - The speaker plays through the audio device when the program runs on the
 //   player's own machine (not over SSH) and a device opens, or with --sound
 //   wherever one opens; never with --mute. Otherwise it is silent, and tones
-//   keep their durations.
+//   keep their durations. The device is the program's to open (pc/sdl/audio.h:
+//   the terminal program loads its sound module, the window edition has SDL).
 // - QMX_BELL set (and not 0): the error buzz (100 Hz) rings the terminal
 //   bell, whether the speaker plays or not.
 #pragma once
@@ -34,6 +35,7 @@
 #include "pc/heldstreams.h"
 #include "pc/options.h"
 #include "pc/pc.h"
+#include "pc/sdl/audio.h"
 #include "pc/sound/speaker.h"
 #include "pc/terminal/keys.h"
 #include "pc/terminal/look.h"
@@ -47,21 +49,16 @@ namespace qmx::pc {
 class TerminalBackend : public Backend {
  public:
   // Takes over the terminal of the standard input and output; a terminal
-  // that cannot be used ends the program with a message and status 1.
-  explicit TerminalBackend(const HostOptions& options);
+  // that cannot be used ends the program with a message and status 1. The
+  // speaker's output comes from openSound, when the options want one.
+  TerminalBackend(const HostOptions& options, SoundOpener openSound);
   ~TerminalBackend() override;
   TerminalBackend(const TerminalBackend&) = delete;
   TerminalBackend& operator=(const TerminalBackend&) = delete;
 
+  // The adapter is shown at the next wait; a terminal has no border around
+  // the text area.
   void videoChanged(int first, int count) override;
-  void setMode(int mode) override;
-  int mode() const override { return bios_.mode; }
-  void setCursorPos(int row, int column) override;
-  void cursorPos(int* row, int* column) const override;
-  void setCursorShape(int startLine, int endLine) override;
-  void cursorShape(int* startLine, int* endLine) const override;
-  // A terminal has no border around the text area.
-  void setBorder(int) override {}
   bool monochrome() const override { return display_ == Display::Mono; }
 
   uint16_t readKey() override;
@@ -121,7 +118,7 @@ class TerminalBackend : public Backend {
   int placedRow_ = -1;        // where the cursor was last shown
   int placedCol_ = -1;
 
-  VideoBiosState bios_;
+  const VideoBiosState& bios_ = videoAdapter();  // what the terminal shows
 
   KeyInput keyInput_ = {true, KeyDialect::Xterm};
   std::string pending_;         // bytes read that do not yet make a key
@@ -133,6 +130,6 @@ class TerminalBackend : public Backend {
 };
 
 // Installs the terminal backend for the game and returns it (owned by pc/).
-TerminalBackend* installTerminal(const HostOptions& options = {});
+TerminalBackend* installTerminal(const HostOptions& options, SoundOpener openSound);
 
 }  // namespace qmx::pc

@@ -11,7 +11,6 @@
 #include "pc/display/raster.h"
 #include "pc/pc.h"
 #include "pc/sound/speaker.h"
-#include "pc/videobios.h"
 #include "pc/waits.h"
 #include "pc/web/audio.h"
 #include "pc/web/keys.h"
@@ -52,7 +51,6 @@ class WebBackend : public Backend {
  public:
   explicit WebBackend(const WebOptions& options)
       : monochrome_(options.monochrome),
-        bios_(options.monochrome ? kMonoMode : kColourMode),
         speaker_(pageAudio(), kSoundLeadMs),
         clock_(options.clockSeconds),
         start_(Clock::now()),
@@ -68,30 +66,10 @@ class WebBackend : public Backend {
       lastYield_ = Clock::now();
     }
   }
-  void setMode(int mode) override {
-    bios_.setMode(mode);
-    ++generation_;
+  // A new mode or cursor is a new picture; the canvas has no border.
+  void adapterChanged(AdapterChange what) override {
+    if (what != AdapterChange::Border) ++generation_;
   }
-  int mode() const override { return bios_.mode; }
-  void setCursorPos(int row, int column) override {
-    bios_.cursorRow = row;
-    bios_.cursorColumn = column;
-    ++generation_;
-  }
-  void cursorPos(int* row, int* column) const override {
-    *row = bios_.cursorRow;
-    *column = bios_.cursorColumn;
-  }
-  void setCursorShape(int startLine, int endLine) override {
-    bios_.cursorStart = startLine;
-    bios_.cursorEnd = endLine;
-    ++generation_;
-  }
-  void cursorShape(int* startLine, int* endLine) const override {
-    *startLine = bios_.cursorStart;
-    *endLine = bios_.cursorEnd;
-  }
-  void setBorder(int colour) override { border_ = colour; }
   bool monochrome() const override { return monochrome_; }
 
   uint16_t readKey() override {
@@ -99,7 +77,7 @@ class WebBackend : public Backend {
     while (keys_.empty()) {
       present();
       // Asleep until a key comes, or the blink shows something else.
-      const Screenshot shot = screenshot();
+      const Screenshot shot = machineScreenshot();
       const double now = displayMs();
       waitForKey(blinkMatters(shot) ? nextBlinkChangeAt(now) - now : -1);
       lastYield_ = Clock::now();
@@ -174,21 +152,12 @@ class WebBackend : public Backend {
     return std::chrono::duration<double, std::milli>(Clock::now() - start_).count();
   }
 
-  // What the card shows, from the backend's own state: asking the machine
-  // layer would count as calls of the program (the journal counts them).
-  Screenshot screenshot() const {
-    return {videoMemory(), bios_.mode == kMonoMode, bios_.cursorRow, bios_.cursorColumn, bios_.cursorStart,
-            bios_.cursorEnd};
-  }
-
   void present() {
-    const Screenshot shot = screenshot();
+    const Screenshot shot = machineScreenshot();
     painter_.show(shot, blinkMatters(shot) ? blinkPhaseAt(displayMs()) : BlinkPhase{}, generation_);
   }
 
   bool monochrome_;
-  VideoBiosState bios_;
-  int border_ = 0;
   std::deque<uint16_t> keys_;
   Speaker speaker_;
   std::optional<long> clock_;

@@ -1,5 +1,5 @@
-// The window backend's start and end, the BIOS state it shows, and the
-// texts held back for the standard streams.
+// The window backend's start and end, and the texts held back for the
+// standard streams.
 #include "pc/window/window.h"
 
 #include <fcntl.h>
@@ -42,7 +42,6 @@ void watchSignals(int signals, int stop, Uint32 wakeEvent) {
 WindowBackend::WindowBackend(const HostOptions& options)
     : monochrome_(options.mono),
       squarePixels_(options.squarePixels),
-      bios_(options.mono ? kMonoMode : kColourMode),
       speaker_(options.sound == SoundChoice::Mute ? nullptr : openSdlAudio()) {
   openWindow(options);
   catchSignals();
@@ -74,31 +73,6 @@ void WindowBackend::closeWindow() {
 }
 
 void WindowBackend::videoChanged(int, int) { pageChanged_ = true; }
-
-void WindowBackend::setMode(int mode) {
-  bios_.setMode(mode);
-  pageChanged_ = true;
-}
-
-void WindowBackend::setCursorPos(int row, int column) {
-  bios_.cursorRow = row;
-  bios_.cursorColumn = column;
-}
-
-void WindowBackend::cursorPos(int* row, int* column) const {
-  *row = bios_.cursorRow;
-  *column = bios_.cursorColumn;
-}
-
-void WindowBackend::setCursorShape(int startLine, int endLine) {
-  bios_.cursorStart = startLine;
-  bios_.cursorEnd = endLine;
-}
-
-void WindowBackend::cursorShape(int* startLine, int* endLine) const {
-  *startLine = bios_.cursorStart;
-  *endLine = bios_.cursorEnd;
-}
 
 const char* WindowBackend::getEnv(const char* name) { return std::getenv(name); }
 

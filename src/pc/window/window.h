@@ -58,14 +58,8 @@ class WindowBackend : public Backend {
   WindowBackend(const WindowBackend&) = delete;
   WindowBackend& operator=(const WindowBackend&) = delete;
 
+  // The adapter is shown at the next wait; the picture has no border.
   void videoChanged(int first, int count) override;
-  void setMode(int mode) override;
-  int mode() const override { return bios_.mode; }
-  void setCursorPos(int row, int column) override;
-  void cursorPos(int* row, int* column) const override;
-  void setCursorShape(int startLine, int endLine) override;
-  void cursorShape(int* startLine, int* endLine) const override;
-  void setBorder(int) override {}
   bool monochrome() const override { return monochrome_; }
 
   uint16_t readKey() override;
@@ -110,7 +104,7 @@ class WindowBackend : public Backend {
 
   bool monochrome_;
   bool squarePixels_;
-  VideoBiosState bios_;
+  const VideoBiosState& bios_ = videoAdapter();  // what the window shows
 
   std::unique_ptr<SdlSubsystem> video_;
   SDL_Window* window_ = nullptr;
