@@ -15,6 +15,8 @@ import statistics
 import sys
 import time
 
+from cputime import process_cpu
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "sdlwindow"))
 
@@ -65,14 +67,14 @@ def key_to_picture_ms(server, window):
     return found
 
 
-def cpu_percent(clock_ticks, pid):
+def cpu_percent(pid):
     """CPU of the process over WAIT seconds, in per cent of a core."""
-    cpu = clock_ticks(pid)
+    cpu = process_cpu(pid)
     time.sleep(WAIT)
-    return 100 * (clock_ticks(pid) - cpu) / WAIT
+    return 100 * (process_cpu(pid) - cpu) / WAIT
 
 
-def window(program, clock_ticks, rows):
+def window(program, rows):
     why = available()
     if why:
         rows.append(("window: not measured", why, ""))
@@ -85,10 +87,10 @@ def window(program, clock_ticks, rows):
             try:
                 game.keys("{Enter}{Enter}")  # the title, no fog of war: the number of systems, an input field
                 time.sleep(1.0)
-                blinking = cpu_percent(clock_ticks, game.process.pid)
+                blinking = cpu_percent(game.process.pid)
                 game.keys("{Enter}" * 7)  # the other settings, the hand-over: the menu bar
                 time.sleep(1.0)
-                waiting = cpu_percent(clock_ticks, game.process.pid)
+                waiting = cpu_percent(game.process.pid)
                 rows.append(("window, %s: CPU while waiting %.0f s for a key at the menu" % (sound, WAIT),
                              "%.2f %% of a core" % waiting, "< 1 %"))
                 rows.append(("window, %s: CPU while the cursor blinks in an input field" % sound,
