@@ -22,10 +22,19 @@ the window shows comes back through the program's own Print Screen.
            and does nothing in the critical-error box; Ctrl-C and Ctrl-Break
            in the window, SIGINT and SIGQUIT from outside end the program at
            the next turn; SIGTERM and SIGHUP save the game and end the
-           program as they end the terminal edition.
+           program as they end the terminal edition, and so does the
+           window closed by force (destroyed, or its connection cut).
+  busy     a game of computers only, which sounds its tones without
+           waiting for a key: the screen changes only once the tones
+           before the change have played (the sound file holds them when
+           the combat report shows), and meanwhile the window answers
+           Print Screen with the picture of that moment; in a game that
+           never waits for a key, Ctrl-C, SIGTERM and the window closed by
+           force end it as they end it at a key wait.
 
 Usage: window_e2e.py play QUELMORDANIX QMX-SCRIPT
        window_e2e.py window QUELMORDANIX QMX-SCRIPT
+       window_e2e.py busy QUELMORDANIX QMX-SCRIPT
 Exit status 77: Xvfb, openbox, xdotool, ImageMagick, libfaketime, PIL or
 python3-xlib is missing.
 """
@@ -223,6 +232,11 @@ class GameWindow:
         path = os.path.join(self.dir, RAW)
         return audio_analysis.tones(audio_analysis.read_raw(path)) if os.path.exists(path) else []
 
+    def sounded(self):
+        """Whether the sound the program played holds anything but silence yet."""
+        path = os.path.join(self.dir, RAW)
+        return os.path.exists(path) and any(audio_analysis.read_raw(path))
+
     def close(self):
         if self.process.poll() is None:
             self.process.kill()
@@ -382,14 +396,22 @@ def test_window(server, game, tool):
     headless = Headless(tool, [TO_NAME, "Ave"])
     named = headless.pictures
     headless.close()
-    for options, size in (((), (720, 540)), (("--no-aspect",), (1440, 800)), (("--scale", "2"), (1440, 1080)),
-                          (("--scale=2", "--no-aspect"), (1440, 800)), (("--fullscreen",), (1920, 1080))):
+    # --scale 2 at 4:3 (1440 x 1080) would put the title bar above the
+    # 1080 lines of the screen: the window opens at the largest scale that
+    # fits, and says so.
+    for options, size, smaller in (((), (720, 540), False), (("--no-aspect",), (1440, 800), False),
+                                   (("--scale", "2"), (720, 540), True),
+                                   (("--scale=2", "--no-aspect"), (1440, 800), False),
+                                   (("--fullscreen",), (1920, 1080), False)):
         window = GameWindow(server, game, *options, fixed_clock=True)
         try:
             got = settled(window.size, lambda got: got == size)
             check(got == size, "%s: the window is %s, not %s" % (options, got, size))
         finally:
             window.close()
+        said = window.process.stderr.read().decode()
+        check(("larger than the screen" in said) == smaller,
+              "%s: the program says whether the scale was made smaller" % (options,), said)
 
     window = GameWindow(server, game, "--mono", "--mute", fixed_clock=True)
     try:
@@ -493,9 +515,89 @@ def test_window(server, game, tool):
         finally:
             window.close()
 
+    for how in ("windowclose", "windowkill"):
+        window = GameWindow(server, game, fixed_clock=True)
+        try:
+            window.keys(TO_MENU)
+            expect_picture(window, expected[1], how + ": the menu bar")
+            closed_by_force(server, window, how)
+        finally:
+            window.close()
+
+
+def closed_by_force(server, window, how):
+    """The window destroyed by another client (windowclose), or the
+    program's connection to the X server cut (windowkill: xkill, a desktop's
+    "End Process"): a hang-up, as the terminal going away is."""
+    server.xdotool(how, window.window)
+    window.finish(-signal.SIGHUP, how)
+    check(os.path.exists(os.path.join(window.dir, "HANGUP.QMX")), how + ": the game is saved")
+    check("HANGUP.QMX" in window.errors and "X Error" not in window.errors,
+          how + ": the program says where the game is, and nothing of X errors", window.errors)
+
+
+# A game of computers only, fog of war off, on 3 systems: the hand-over
+# beeps, nine of 100 ms, then a combat report that waits for a key. On 2
+# systems they never meet, and the game never waits for a key.
+COMPUTERS = "n{Enter}3{Enter}0{Enter}4{Enter}0{Enter}2{Enter}"
+ENDLESS = "n{Enter}2{Enter}0{Enter}4{Enter}0{Enter}2{Enter}"
+
+
+def test_busy(server, game, tool):
+    headless = Headless(tool, ["{Enter}", COMPUTERS])
+    pictures, tones = headless.pictures, headless.tones
+    headless.close()
+    beeps = sum(tone.ms for tone in tones)
+    check(len(pictures) == 3 and beeps == 900, "the computers' game beeps 900 ms, then shows the combat report",
+          audio_analysis.describe(tones))
+
+    window = GameWindow(server, game, fixed_clock=True)
+    try:
+        window.keys("{Enter}")
+        expect_picture(window, pictures[1], "busy: the setup")
+        window.keys(COMPUTERS)
+        settled(window.sounded, bool)
+        check(window.sounded(), "busy: the computers' game sounds its first beep")
+        early = window.print_screen("busy: Print Screen while the beeps play")
+        check(cell_differences(early, *pictures[2]),
+              "busy: Print Screen while the beeps play saves the picture of that moment, not the combat report "
+              "that comes after them")
+        expect_picture(window, pictures[2], "busy: the combat report")
+        heard = sum(tone.ms for tone in window.heard() if audio_analysis.same_hz(tone.hz, tones[0].hz))
+        # The last beep may not have left the device yet.
+        check(heard >= beeps - 50, "busy: the combat report shows once the beeps before it have played: "
+              "%.0f ms of %d heard" % (heard, beeps), audio_analysis.describe(window.heard()))
+        settled(lambda: audio_analysis.compare(window.heard(), tones), lambda problems: not problems)
+        expect_tones(window, tones, "busy")
+    finally:
+        window.close()
+
+    # A game that never waits for a key still answers.
+    endings = [("Ctrl-C", lambda w: server.xdotool("key", "ctrl+c"), 0),
+               ("SIGTERM", lambda w: w.process.send_signal(signal.SIGTERM), -signal.SIGTERM)]
+    for what, press, status in endings:
+        window = GameWindow(server, game, fixed_clock=True)
+        try:
+            window.keys("{Enter}" + ENDLESS)
+            settled(window.sounded, bool)
+            check(window.sounded(), what + ": the game of computers plays")
+            press(window)
+            window.finish(status, what + " in a game that never waits for a key")
+            if status:
+                check(os.path.exists(os.path.join(window.dir, "HANGUP.QMX")), what + ": the game is saved")
+        finally:
+            window.close()
+    window = GameWindow(server, game, fixed_clock=True)
+    try:
+        window.keys("{Enter}" + ENDLESS)
+        settled(window.sounded, bool)
+        closed_by_force(server, window, "windowkill")
+    finally:
+        window.close()
+
 
 def main():
-    if len(sys.argv) != 4 or sys.argv[1] not in ("play", "window"):
+    if len(sys.argv) != 4 or sys.argv[1] not in ("play", "window", "busy"):
         print(__doc__)
         return 2
     for tool in ("Xvfb", "openbox", "xdotool", "import"):
@@ -508,7 +610,7 @@ def main():
     game, tool = os.path.abspath(sys.argv[2]), os.path.abspath(sys.argv[3])
     server = XServer()
     try:
-        (test_play if sys.argv[1] == "play" else test_window)(server, game, tool)
+        {"play": test_play, "window": test_window, "busy": test_busy}[sys.argv[1]](server, game, tool)
     except Stuck:
         pass
     finally:
