@@ -3,9 +3,12 @@ server of our own (the one of the window's end-to-end test), drawn by
 whatever renderer SDL finds there (under Xvfb, OpenGL in software).
 
 - CPU while the window waits at the menu for a key (nothing blinks there),
-  and while the cursor blinks in an input field (a picture every 114 ms);
-  muted, and with sound on through SDL's dummy audio device, whose thread
-  wakes for every block of samples it takes.
+  while the cursor blinks in an input field (a picture every 114 ms), and
+  at the menu with an attack fleet blinking on the star map (a picture
+  every 229 ms, one cell changed), as most of a game is; at the default
+  size (720 x 540 on the X server's 1920 x 1080), muted, and with sound on
+  through SDL's dummy audio device, whose thread wakes for every block of
+  samples it takes and ends when the device rests.
 - The time from a key to the changed picture: a key pressed through the X
   server's XTEST extension, as xdotool presses it, until the menu bar's
   highlight has moved in the window's own pixels.
@@ -24,13 +27,22 @@ WAIT = 5.0
 SAMPLES = 30
 
 
+# The game of the window's test under its fixed clock: Ann sends 20 ships
+# to attack Shaula, many turns away, and ends her turn; at the menu of the
+# next one the fleet blinks on the map, and no cursor shows.
+FLEET = "a{Enter}20{Enter}" + "{Down}" * 15 + "{Left}" * 10 + "{Enter}" + "t"
+
+
 def available():
     """Whether the tools of the window's test are here; None, or why not."""
     try:
         import window_e2e  # noqa: F401
         from Xlib.ext import xtest  # noqa: F401
+        from tmux_e2e import faketime_library
     except ImportError as missing:
         return str(missing)
+    if not faketime_library():
+        return "libfaketime is not installed"
     import shutil
     for tool in ("Xvfb", "openbox", "xdotool"):
         if not shutil.which(tool):
@@ -80,6 +92,7 @@ def window(program, rows):
         rows.append(("window: not measured", why, ""))
         return
     from window_e2e import GameWindow, XServer
+    from tmux_e2e import SETUP
     server = XServer()
     try:
         for options, sound in ((("--mute",), "muted"), ((), "sound on")):
@@ -100,6 +113,17 @@ def window(program, rows):
                     rows.append(("window: key to changed picture, median / 9 in 10 / worst",
                                  "%.1f / %.1f / %.1f ms" % (statistics.median(times), times[len(times) * 9 // 10 - 1],
                                                             times[-1]), "< 50 ms"))
+            finally:
+                game.close()
+            game = GameWindow(server, program, *options, fixed_clock=True, env={"SDL_AUDIODRIVER": "dummy"})
+            try:
+                game.keys("{Enter}" + SETUP + "Ann{Enter}{Enter}" + FLEET)
+                time.sleep(1.0)  # the computer's turn
+                game.keys("{Enter}")
+                # The device rests after 2 s of silence, and its thread ends.
+                time.sleep(3.0)
+                rows.append(("window, %s: CPU at the menu with an attack fleet blinking" % sound,
+                             "%.2f %% of a core" % cpu_percent(game.process.pid), "< 2 %"))
             finally:
                 game.close()
     finally:
