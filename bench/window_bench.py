@@ -27,12 +27,6 @@ WAIT = 5.0
 SAMPLES = 30
 
 
-# The game of the window's test under its fixed clock: Ann sends 20 ships
-# to attack Shaula, many turns away, and ends her turn; at the menu of the
-# next one the fleet blinks on the map, and no cursor shows.
-FLEET = "a{Enter}20{Enter}" + "{Down}" * 15 + "{Left}" * 10 + "{Enter}" + "t"
-
-
 def available():
     """Whether the tools of the window's test are here; None, or why not."""
     try:
@@ -91,8 +85,7 @@ def window(program, rows):
     if why:
         rows.append(("window: not measured", why, ""))
         return
-    from window_e2e import GameWindow, XServer
-    from tmux_e2e import SETUP
+    from window_e2e import FLEET_MENU, GameWindow, XServer
     server = XServer()
     try:
         for options, sound in ((("--mute",), "muted"), ((), "sound on")):
@@ -117,11 +110,11 @@ def window(program, rows):
                 game.close()
             game = GameWindow(server, program, *options, fixed_clock=True, env={"SDL_AUDIODRIVER": "dummy"})
             try:
-                game.keys("{Enter}" + SETUP + "Ann{Enter}{Enter}" + FLEET)
-                time.sleep(1.0)  # the computer's turn
-                game.keys("{Enter}")
-                # The device rests after 2 s of silence, and its thread ends.
-                time.sleep(3.0)
+                # The game of the window's test under its fixed clock.
+                game.keys(FLEET_MENU)
+                # The computer's turn; then the device rests after 2 s of
+                # silence, and its thread ends.
+                time.sleep(4.0)
                 rows.append(("window, %s: CPU at the menu with an attack fleet blinking" % sound,
                              "%.2f %% of a core" % cpu_percent(game.process.pid), "< 2 %"))
             finally:

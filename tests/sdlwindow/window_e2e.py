@@ -19,11 +19,14 @@ the window shows comes back through the program's own Print Screen.
            and in full screen (Alt-Enter), --mono and --mute, a character
            typed with Alt and the keypad, and every way out: the close
            button asks the quit question (No keeps the game, Yes ends it)
-           and does nothing in the critical-error box; Ctrl-C and Ctrl-Break
-           in the window, SIGINT and SIGQUIT from outside end the program at
-           the next turn; SIGTERM and SIGHUP save the game and end the
-           program as they end the terminal edition, and so does the
-           window closed by force (destroyed, or its connection cut).
+           and does nothing in the critical-error box; with an attack
+           fleet blinking, the window shows itself anew only when its
+           picture changes (the X server's DAMAGE reports); Ctrl-C and
+           Ctrl-Break in the window, SIGINT and SIGQUIT from outside end
+           the program at the next turn; SIGTERM and SIGHUP save the game
+           and end the program as they end the terminal edition, and so
+           does the window closed by force (destroyed, or its connection
+           cut).
   busy     a game of computers only, which sounds its tones without
            waiting for a key: the screen changes only once the tones
            before the change have played (the sound file holds them when
@@ -53,11 +56,12 @@ sys.path.insert(0, os.path.join(HERE, ".."))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 import audio_analysis  # noqa: E402
 from tmuxpane import Stuck, check, report  # noqa: E402
-from tmux_e2e import CLOCK, EPOCH, PLAY, TO_MENU, faketime_library  # noqa: E402
+from tmux_e2e import CLOCK, EPOCH, PLAY, SETUP, TO_MENU, faketime_library  # noqa: E402
 
 try:
     from PIL import Image
     from Xlib import X, display as xdisplay, protocol
+    from Xlib.ext import damage
 except ImportError:
     Image = None
 
@@ -381,6 +385,42 @@ def picture_box(window):
 # From the title to the name question of a new game of the default settings.
 TO_NAME = "{Enter}" * 7
 
+# From the title: Ann sends 20 ships to attack a system far to the
+# south-west and ends her turn; at the menu of the next one the fleet blinks
+# on the star map, where no cursor shows.
+FLEET_MENU = ("{Enter}" + SETUP + "Ann{Enter}{Enter}a{Enter}20{Enter}" + "{Down}" * 15 + "{Left}" * 10
+              + "{Enter}t{Enter}")
+
+
+def presentations(server, window, count):
+    """The window's pictures each time it is shown anew, as the X server's
+    DAMAGE extension reports its changes: count of them, or fewer if the
+    time is up."""
+    x = xdisplay.Display(server.display)
+    target = x.create_resource_object("window", int(window.window))
+    geometry = target.get_geometry()
+    # The server takes no other DAMAGE request from a client that has not
+    # asked for its version.
+    x.damage_query_version()
+    watch = target.damage_create(damage.DamageReportNonEmpty)
+    x.sync()
+    pictures, end = [], time.monotonic() + TIMEOUT
+    while len(pictures) < count and time.monotonic() < end:
+        if not x.pending_events():
+            time.sleep(0.01)
+            continue
+        # What one presentation draws comes together: a moment to let it
+        # all arrive, then the picture, and the report is taken back.
+        time.sleep(0.03)
+        while x.pending_events():
+            x.next_event()
+        pictures.append(target.get_image(0, 0, geometry.width, geometry.height, X.ZPixmap, 0xFFFFFFFF).data)
+        x.damage_subtract(watch)
+        x.sync()
+    x.close()
+    return pictures
+
+
 # From the menu bar: a save to drive A, which has no disk, brings up the
 # critical-error box; a key closes it.
 TO_ERROR_BOX = "ssa:\\saves\\war{Enter}{Enter}"
@@ -395,6 +435,9 @@ def test_window(server, game, tool):
     headless.close()
     headless = Headless(tool, [TO_NAME, "Ave"])
     named = headless.pictures
+    headless.close()
+    headless = Headless(tool, [FLEET_MENU])
+    fleet = headless.pictures[1]
     headless.close()
     # --scale 2 at 4:3 (1440 x 1080) would put the title bar above the
     # 1080 lines of the screen: the window opens at the largest scale that
@@ -412,6 +455,20 @@ def test_window(server, game, tool):
         said = window.process.stderr.read().decode()
         check(("larger than the screen" in said) == smaller,
               "%s: the program says whether the scale was made smaller" % (options,), said)
+
+    # Half the phases of the blink change nothing here (the cursor's, where
+    # no cursor shows): the window is shown anew only for those that do.
+    window = GameWindow(server, game, "--mute", fixed_clock=True)
+    try:
+        window.keys(FLEET_MENU)
+        expect_picture(window, fleet, "an attack fleet blinking at the menu")
+        check(cell_differences(fleet[0], fleet[1], fleet[1]), "the fleet blinks")
+        shown = presentations(server, window, 8)
+        same = sum(1 for before, after in zip(shown, shown[1:]) if before == after)
+        check(len(shown) == 8 and same == 0, "the window is shown anew only when its picture changes: %d of %d "
+              "presentations showed the picture before them again" % (same, len(shown) - 1))
+    finally:
+        window.close()
 
     window = GameWindow(server, game, "--mono", "--mute", fixed_clock=True)
     try:
@@ -536,11 +593,14 @@ def closed_by_force(server, window, how):
           how + ": the program says where the game is, and nothing of X errors", window.errors)
 
 
-# A game of computers only, fog of war off, on 3 systems: the hand-over
-# beeps, nine of 100 ms, then a combat report that waits for a key. On 2
+# A game of computers only, fog of war off, on 4 systems: the hand-over
+# beeps, twenty of 100 ms, then a combat report that waits for a key. On 2
 # systems they never meet, and the game never waits for a key.
-COMPUTERS = "n{Enter}3{Enter}0{Enter}4{Enter}0{Enter}2{Enter}"
+COMPUTERS = "n{Enter}4{Enter}0{Enter}4{Enter}0{Enter}2{Enter}"
 ENDLESS = "n{Enter}2{Enter}0{Enter}4{Enter}0{Enter}2{Enter}"
+# SDL's disk audio driver takes a block of 5.3 ms every 4 ms: a little ahead
+# of time, so that what the file holds has played, however busy the machine.
+AHEAD = {"SDL_DISKAUDIODELAY": "4"}
 
 
 def test_busy(server, game, tool):
@@ -548,10 +608,10 @@ def test_busy(server, game, tool):
     pictures, tones = headless.pictures, headless.tones
     headless.close()
     beeps = sum(tone.ms for tone in tones)
-    check(len(pictures) == 3 and beeps == 900, "the computers' game beeps 900 ms, then shows the combat report",
+    check(len(pictures) == 3 and beeps == 2000, "the computers' game beeps 2 s, then shows the combat report",
           audio_analysis.describe(tones))
 
-    window = GameWindow(server, game, fixed_clock=True)
+    window = GameWindow(server, game, fixed_clock=True, env=AHEAD)
     try:
         window.keys("{Enter}")
         expect_picture(window, pictures[1], "busy: the setup")
