@@ -12,8 +12,9 @@
   minimum for the cells the step changed, the start-up time to the title box,
   the CPU used while the game waits for a key and while the fanfare plays.
 - Peak resident memory of a whole game, headless and in the terminal.
-- The window (window_bench.py): CPU while it waits at the menu and while the
-  cursor blinks, the time from a key to the changed picture.
+- The window (window_bench.py): CPU while it waits at the menu, while the
+  cursor blinks and while an attack fleet blinks on the map, the time from
+  a key to the changed picture.
 - The speaker: samples its synthesiser makes per second, and the time from a
   tone's start in the program to its first sample taken by the audio device
   (SDL's dummy driver; the terminal runs above play into it too).
