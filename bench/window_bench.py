@@ -1,6 +1,7 @@
 """The window's figures for bench/measure.py: the game in a window on an X
-server of our own (the one of the window's end-to-end test), drawn by
-whatever renderer SDL finds there (under Xvfb, OpenGL in software).
+server of our own (the one of the window's end-to-end test), drawn by the
+renderer the window chooses there (under Xvfb, where OpenGL is drawn by the
+CPU, SDL's software renderer).
 
 - CPU while the window waits at the menu for a key (nothing blinks there),
   while the cursor blinks in an input field (a picture every 114 ms), and

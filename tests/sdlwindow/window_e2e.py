@@ -16,9 +16,11 @@ the window shows comes back through the program's own Print Screen.
            doubled. Print Screen never writes over a file.
   window   the window itself: its size for --no-aspect, --scale and
            --fullscreen, the picture whole and centred in a resized window
-           and in full screen (Alt-Enter), --mono and --mute, a character
-           typed with Alt and the keypad, and every way out: the close
-           button asks the quit question (No keeps the game, Yes ends it)
+           and in full screen (Alt-Enter), drawn by SDL's software renderer
+           (chosen where OpenGL is drawn by the CPU) and by OpenGL (asked
+           for), --mono and --mute, a character typed with Alt and the
+           keypad, and every way out: the close button asks the quit
+           question (No keeps the game, Yes ends it)
            and does nothing in the critical-error box; with an attack
            fleet blinking, the window shows itself anew only when its
            picture changes (the X server's DAMAGE reports); Ctrl-C and
@@ -498,31 +500,26 @@ def test_window(server, game, tool):
     finally:
         window.close()
 
+    # Where OpenGL is drawn by the CPU, as here, the window draws with SDL's
+    # software renderer; the OpenGL one, which a graphics card draws, is
+    # the player's choice here.
+    window = GameWindow(server, game, "--mute", fixed_clock=True, env={"SDL_RENDER_DRIVER": "opengl"})
+    try:
+        window.keys(TO_MENU)
+        expect_picture(window, expected[1], "OpenGL: the menu bar")
+        check_layouts(server, window, "OpenGL: ")
+    finally:
+        window.close()
+
     window = GameWindow(server, game, fixed_clock=True)
     try:
         window.keys(TO_MENU)
         expect_picture(window, expected[1], "the menu bar")
-        # The menu frame reaches the picture's left and right edges, so the
-        # box of what is not black is the picture's place.
-        server.xdotool("windowsize", "--sync", window.window, "1000", "540")
-        size, box = settled(lambda: picture_box(window),
-                            lambda got: got[0] == (1000, 540) and got[1] and abs(got[1][0] - 140) <= 4
-                            and abs(got[1][2] - 860) <= 4)
-        check(size == (1000, 540) and box and abs(box[0] - 140) <= 4 and abs(box[2] - 860) <= 4,
-              "a wider window shows the picture 720 x 540, centred: %s in %s" % (box, size))
-        window.keys("{Alt-X}")
-        server.xdotool("key", "alt+Return")
-        size, box = settled(lambda: picture_box(window),
-                            lambda got: got[0] == (1920, 1080) and got[1] and abs(got[1][0] - 240) <= 6
-                            and abs(got[1][2] - 1680) <= 6)
-        check(size == (1920, 1080) and box and abs(box[0] - 240) <= 6 and abs(box[2] - 1680) <= 6,
-              "Alt-Enter: full screen, the picture 1440 x 1080 in the middle: %s in %s" % (box, size))
-        server.xdotool("key", "alt+Return")
-        size = settled(window.size, lambda got: got == (1000, 540))
-        check(size == (1000, 540), "Alt-Enter again: the window as it was, %s" % (size,))
+        check_layouts(server, window, "")
 
-        # Alt-X above asked the quit question; the close button at it does
-        # nothing more, and No keeps the game.
+        # Alt-X asks the quit question; the close button at it does nothing
+        # more, and No keeps the game.
+        window.keys("{Alt-X}")
         window.close_button()
         window.keys("n{Enter}")
         expect_picture(window, expected[1], "No to the quit question keeps the game")
@@ -580,6 +577,28 @@ def test_window(server, game, tool):
             closed_by_force(server, window, how)
         finally:
             window.close()
+
+
+def check_layouts(server, window, what):
+    """The picture whole and centred in a wider window, in full screen
+    (Alt-Enter) and back."""
+    # The menu frame reaches the picture's left and right edges, so the
+    # box of what is not black is the picture's place.
+    server.xdotool("windowsize", "--sync", window.window, "1000", "540")
+    size, box = settled(lambda: picture_box(window),
+                        lambda got: got[0] == (1000, 540) and got[1] and abs(got[1][0] - 140) <= 4
+                        and abs(got[1][2] - 860) <= 4)
+    check(size == (1000, 540) and box and abs(box[0] - 140) <= 4 and abs(box[2] - 860) <= 4,
+          "%sa wider window shows the picture 720 x 540, centred: %s in %s" % (what, box, size))
+    server.xdotool("key", "alt+Return")
+    size, box = settled(lambda: picture_box(window),
+                        lambda got: got[0] == (1920, 1080) and got[1] and abs(got[1][0] - 240) <= 6
+                        and abs(got[1][2] - 1680) <= 6)
+    check(size == (1920, 1080) and box and abs(box[0] - 240) <= 6 and abs(box[2] - 1680) <= 6,
+          "%sAlt-Enter: full screen, the picture 1440 x 1080 in the middle: %s in %s" % (what, box, size))
+    server.xdotool("key", "alt+Return")
+    size = settled(window.size, lambda got: got == (1000, 540))
+    check(size == (1000, 540), "%sAlt-Enter again: the window as it was, %s" % (what, size))
 
 
 def closed_by_force(server, window, how):

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -37,6 +38,19 @@ SDL_Rect pixelsOf(CellRect block) {
 
 // Bytes of a pixel of the texture (SDL_PIXELFORMAT_RGB888: 0x00RRGGBB).
 constexpr int kTexturePixel = 4;
+
+// Whether the renderer is OpenGL drawn by the CPU (Mesa's llvmpipe or
+// softpipe, as on a machine without a graphics card, in a virtual machine
+// or under Xvfb).
+bool openGlInSoftware(SDL_Renderer* renderer) {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0) return false;
+  using GetString = const unsigned char* (*)(unsigned);
+  constexpr unsigned kGlRenderer = 0x1F01;
+  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  const auto* name = getString ? reinterpret_cast<const char*>(getString(kGlRenderer)) : nullptr;
+  return name && (std::strstr(name, "llvmpipe") || std::strstr(name, "softpipe") || std::strstr(name, "Software"));
+}
 
 CellRect unite(CellRect a, CellRect b) {
   if (a.empty()) return b;
@@ -72,6 +86,16 @@ void WindowBackend::openWindow(const HostOptions& options) {
   SDL_SetWindowMinimumSize(window_, shape.width / 4, shape.height / 4);
   renderer_ = SDL_CreateRenderer(window_, -1, 0);
   if (!renderer_) cannotShow("the renderer");
+  // OpenGL drawn by the CPU spends several times what SDL's own software
+  // renderer spends on each picture, most of a blinking fleet's cost: the
+  // window draws with that one then, straight onto its framebuffer,
+  // unless the player chose a renderer (SDL_RENDER_DRIVER).
+  if (!SDL_GetHint(SDL_HINT_RENDER_DRIVER) && openGlInSoftware(renderer_)) {
+    SDL_DestroyRenderer(renderer_);
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer_) cannotShow("the renderer");
+  }
   SDL_RendererInfo info;
   maxTexture_ = SDL_GetRendererInfo(renderer_, &info) == 0 && info.max_texture_width > 0
                     ? std::min(info.max_texture_width, info.max_texture_height)

@@ -11,7 +11,8 @@
 //   for its tones and delays has passed: a tone ends before the screen
 //   changes, as on the PC. Waits sleep in SDL's event wait until the next
 //   event, the next change of blink phase that shows, or the end of the
-//   time owed; the window answers its events meanwhile.
+//   time owed; the window answers its events meanwhile. Where OpenGL is
+//   drawn by the CPU, SDL's software renderer draws the window instead.
 // - The close button asks the program's own quit question: it types Alt-X,
 //   to which every key wait of the program answers with the question. While
 //   the critical-error box waits for its answer it does nothing.
