@@ -119,8 +119,9 @@ void WindowBackend::closeDisplay() {
   enlarged_ = nullptr;
   renderer_ = nullptr;
   window_ = nullptr;
-  video_.reset();
+  // SDL's own handlers back, as it left them, before it closes the display.
   unwatchDisplay();
+  video_.reset();
 }
 
 void WindowBackend::layOut() {
