@@ -12,8 +12,9 @@
   minimum for the cells the step changed, the start-up time to the title box,
   the CPU used while the game waits for a key and while the fanfare plays.
 - Peak resident memory of a whole game, headless and in the terminal.
-- The window (window_bench.py): CPU while it waits at the menu and while the
-  cursor blinks, the time from a key to the changed picture.
+- The window (window_bench.py): CPU while it waits at the menu, while the
+  cursor blinks and while an attack fleet blinks on the map, the time from
+  a key to the changed picture.
 - The speaker: samples its synthesiser makes per second, and the time from a
   tone's start in the program to its first sample taken by the audio device
   (SDL's dummy driver; the terminal runs above play into it too).
@@ -36,6 +37,7 @@ import termios
 import time
 
 import window_bench
+from cputime import process_cpu
 
 QUIET = 0.4   # seconds without output that end a step
 WAIT = 5.0    # the wait at the menu
@@ -46,23 +48,6 @@ KEYS = {"{Enter}": b"\r", "{Right}": b"\x1b[C", "{Esc}": b"\x1b", "{Alt-X}": b"\
 
 def key_bytes(name):
     return KEYS.get(name, name.encode())
-
-
-def clock_ticks(pid):
-    """CPU time of a process, all its threads (the audio device's among
-    them), in seconds: to the nanosecond from the scheduler where it tells,
-    else user and system time in clock ticks."""
-    try:
-        total = 0
-        for task in os.listdir("/proc/%d/task" % pid):
-            with open("/proc/%d/task/%s/schedstat" % (pid, task)) as schedstat:
-                total += int(schedstat.read().split()[0])
-        return total / 1e9
-    except OSError:
-        pass
-    with open("/proc/%d/stat" % pid) as stat:
-        fields = stat.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
 def peak_rss_kib(pid):
@@ -114,11 +99,11 @@ class Game:
 
     def step(self, key, quiet=QUIET):
         """Sends a key; bytes of the answer, CPU seconds and wall seconds used."""
-        cpu = clock_ticks(self.process.pid)
+        cpu = process_cpu(self.process.pid)
         sent = time.monotonic()
         os.write(self.master, key_bytes(key))
         count, last = self.read_until_quiet(quiet)
-        return count, clock_ticks(self.process.pid) - cpu, last - sent
+        return count, process_cpu(self.process.pid) - cpu, last - sent
 
     def quit(self):
         for key in ("{Alt-X}", "y", "{Enter}"):
@@ -211,9 +196,9 @@ def terminal(program, games, rows):
             count = first if number == 0 else game.step(key)[0]
             target = "< 64 bytes" if name == "picker move" else ""
             rows.append(("bytes sent: " + name, "%d (minimum %s for %s cells)" % (count, minimum, cells), target))
-        cpu = clock_ticks(game.process.pid)
+        cpu = process_cpu(game.process.pid)
         time.sleep(WAIT)
-        waited = clock_ticks(game.process.pid) - cpu
+        waited = process_cpu(game.process.pid) - cpu
         rows.append(("CPU while waiting %.0f s for a key at the menu" % WAIT, "%.2f %% of a core" % (100 * waited / WAIT),
                      "< 1 %"))
         with_sound = peak_rss_kib(game.process.pid) / 1024
@@ -269,7 +254,7 @@ def main():
     games = os.path.join(build, "bench", "qmx-bench-games")
     rows.append(("peak resident memory, whole headless game 6 x 32", "%.1f MiB" % peak_rss_of_game(games), "< 8 MiB"))
     terminal(os.path.join(build, "quelmordanix"), games, rows)
-    window_bench.window(os.path.join(build, "quelmordanix"), clock_ticks, rows)
+    window_bench.window(os.path.join(build, "quelmordanix"), rows)
 
     commit = subprocess.run(["git", "-C", os.path.dirname(os.path.abspath(__file__)), "rev-parse", "--short", "HEAD"],
                             capture_output=True, text=True).stdout.strip()

@@ -5,7 +5,8 @@
 # makes per second and the time from a tone to the audio device, bytes sent
 # to a terminal per key step, CPU while waiting and during the fanfare, peak
 # memory and start-up time; in the window (under Xvfb), CPU while waiting and
-# the time from a key to the changed picture; and, in a second table, the
+# while the cursor or an attack fleet blinks, and the time from a key to the
+# changed picture; and, in a second table, the
 # browser edition's budgets (bench/web.py: its compressed size, the time to
 # the title box, the browser's CPU while the game waits). Needs valgrind for
 # the instruction counts, the window's test tools (Debian's python3 with

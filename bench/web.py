@@ -36,6 +36,8 @@ from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.keys import Keys
 
+from cputime import process_cpu
+
 LOADS = 7
 IDLE = 10.0  # seconds of waiting measured on each screen
 
@@ -72,9 +74,7 @@ def browser_cpu(profile):
             with open("/proc/%s/cmdline" % pid, "rb") as f:
                 if profile.encode() not in f.read():
                     continue
-            for task in os.listdir("/proc/%s/task" % pid):
-                with open("/proc/%s/task/%s/schedstat" % (pid, task)) as f:
-                    total += int(f.read().split()[0]) / 1e9
+            total += process_cpu(int(pid))
         except OSError:
             continue
     return total

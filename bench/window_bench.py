@@ -1,11 +1,15 @@
 """The window's figures for bench/measure.py: the game in a window on an X
-server of our own (the one of the window's end-to-end test), drawn by
-whatever renderer SDL finds there (under Xvfb, OpenGL in software).
+server of our own (the one of the window's end-to-end test), drawn by the
+renderer the window chooses there (under Xvfb, where OpenGL is drawn by the
+CPU, SDL's software renderer).
 
 - CPU while the window waits at the menu for a key (nothing blinks there),
-  and while the cursor blinks in an input field (a picture every 114 ms);
-  muted, and with sound on through SDL's dummy audio device, whose thread
-  wakes for every block of samples it takes.
+  while the cursor blinks in an input field (a picture every 114 ms), and
+  at the menu with an attack fleet blinking on the star map (a picture
+  every 229 ms, one cell changed), as most of a game is; at the default
+  size (720 x 540 on the X server's 1920 x 1080), muted, and with sound on
+  through SDL's dummy audio device, whose thread wakes for every block of
+  samples it takes and ends when the device rests.
 - The time from a key to the changed picture: a key pressed through the X
   server's XTEST extension, as xdotool presses it, until the menu bar's
   highlight has moved in the window's own pixels.
@@ -14,6 +18,8 @@ import os
 import statistics
 import sys
 import time
+
+from cputime import process_cpu
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "sdlwindow"))
@@ -27,8 +33,11 @@ def available():
     try:
         import window_e2e  # noqa: F401
         from Xlib.ext import xtest  # noqa: F401
+        from tmux_e2e import faketime_library
     except ImportError as missing:
         return str(missing)
+    if not faketime_library():
+        return "libfaketime is not installed"
     import shutil
     for tool in ("Xvfb", "openbox", "xdotool"):
         if not shutil.which(tool):
@@ -65,19 +74,19 @@ def key_to_picture_ms(server, window):
     return found
 
 
-def cpu_percent(clock_ticks, pid):
+def cpu_percent(pid):
     """CPU of the process over WAIT seconds, in per cent of a core."""
-    cpu = clock_ticks(pid)
+    cpu = process_cpu(pid)
     time.sleep(WAIT)
-    return 100 * (clock_ticks(pid) - cpu) / WAIT
+    return 100 * (process_cpu(pid) - cpu) / WAIT
 
 
-def window(program, clock_ticks, rows):
+def window(program, rows):
     why = available()
     if why:
         rows.append(("window: not measured", why, ""))
         return
-    from window_e2e import GameWindow, XServer
+    from window_e2e import FLEET_MENU, GameWindow, XServer
     server = XServer()
     try:
         for options, sound in ((("--mute",), "muted"), ((), "sound on")):
@@ -85,10 +94,10 @@ def window(program, clock_ticks, rows):
             try:
                 game.keys("{Enter}{Enter}")  # the title, no fog of war: the number of systems, an input field
                 time.sleep(1.0)
-                blinking = cpu_percent(clock_ticks, game.process.pid)
+                blinking = cpu_percent(game.process.pid)
                 game.keys("{Enter}" * 7)  # the other settings, the hand-over: the menu bar
                 time.sleep(1.0)
-                waiting = cpu_percent(clock_ticks, game.process.pid)
+                waiting = cpu_percent(game.process.pid)
                 rows.append(("window, %s: CPU while waiting %.0f s for a key at the menu" % (sound, WAIT),
                              "%.2f %% of a core" % waiting, "< 1 %"))
                 rows.append(("window, %s: CPU while the cursor blinks in an input field" % sound,
@@ -98,6 +107,17 @@ def window(program, clock_ticks, rows):
                     rows.append(("window: key to changed picture, median / 9 in 10 / worst",
                                  "%.1f / %.1f / %.1f ms" % (statistics.median(times), times[len(times) * 9 // 10 - 1],
                                                             times[-1]), "< 50 ms"))
+            finally:
+                game.close()
+            game = GameWindow(server, program, *options, fixed_clock=True, env={"SDL_AUDIODRIVER": "dummy"})
+            try:
+                # The game of the window's test under its fixed clock.
+                game.keys(FLEET_MENU)
+                # The computer's turn; then the device rests after 2 s of
+                # silence, and its thread ends.
+                time.sleep(4.0)
+                rows.append(("window, %s: CPU at the menu with an attack fleet blinking" % sound,
+                             "%.2f %% of a core" % cpu_percent(game.process.pid), "< 2 %"))
             finally:
                 game.close()
     finally:

@@ -1,8 +1,10 @@
 #include "pc/options.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace qmx::pc {
 
@@ -30,12 +32,19 @@ const char* const kUsage =
 
 namespace {
 
+// The largest scale any screen shows whole: the largest made, 7680 x 4320,
+// holds the picture 8 times at 4:3 (720 x 540 each) and 10 times with
+// square pixels (720 x 400).
+constexpr int kLargestScale = 8;
+constexpr int kLargestSquareScale = 10;
+
 bool parseScale(const char* text, int* scale) {
   char* end = nullptr;
   errno = 0;
   long value = std::strtol(text, &end, 10);
-  if (errno != 0 || end == text || *end != '\0' || value < 1 || value > 16) return false;
-  *scale = static_cast<int>(value);
+  if (errno != 0 || end == text || *end != '\0' || value < 1) return false;
+  // Any larger is as much too large for a screen.
+  *scale = static_cast<int>(std::min(value, 1000L));
   return true;
 }
 
@@ -55,6 +64,7 @@ HostOptions parseOptions(int argc, const char* const* argv) {
   options.gameArgs.emplace_back(argc > 0 && argv[0] ? argv[0] : "quelmordanix");
   bool optionsEnded = false;
   std::vector<std::string> names;
+  std::string scaleGiven;
   auto fail = [&options](const std::string& why) {
     if (options.error.empty()) options.error = why;
   };
@@ -96,7 +106,8 @@ HostOptions parseOptions(int argc, const char* const* argv) {
     } else if (std::strcmp(arg, "--sound") == 0) {
       options.sound = SoundChoice::On;
     } else if ((given = value("--scale"))) {
-      if (!parseScale(given, &options.scale)) fail("--scale wants a whole number from 1 to 16");
+      if (!parseScale(given, &options.scale)) fail("--scale wants a whole number, 1 or more");
+      scaleGiven = given;
     } else if ((given = value("--record"))) {
       options.record = given;
       if (options.record.empty()) fail("--record wants a file name");
@@ -108,6 +119,10 @@ HostOptions parseOptions(int argc, const char* const* argv) {
     } else {
       fail(std::string("unknown option ") + arg);
     }
+  }
+  if (options.scale > (options.squarePixels ? kLargestSquareScale : kLargestScale)) {
+    fail("--scale " + scaleGiven + " is larger than any screen can show: at most " +
+         std::to_string(kLargestScale) + ", or " + std::to_string(kLargestSquareScale) + " with --no-aspect");
   }
   if (names.size() > 1) fail("only one saved game can be named");
   if (!names.empty() && !options.replay.empty()) fail("a replay plays the saved game its journal names; name none");

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <vector>
 
 #include "display/golden.h"
 #include "display/page.h"
@@ -179,6 +180,91 @@ TEST(Picture, BlinkMattersOnlyWhenAPixelWouldChange) {
       EXPECT_EQ(page.picture({true, true}).pixels, page.picture({false, false}).pixels) << c.what;
     }
   }
+}
+
+// The block to draw again when what the card shows changes: exactly the
+// cells whose pixels differ, none when the picture stays the same (a phase
+// of the blink that shows nowhere, a colour that shows on no pixel).
+TEST(Picture, ChangedCellsAreThoseWhosePixelsDiffer) {
+  using Setup = void (*)(Page&);
+  const Setup fleetBlinks = [](Page& p) {
+    p.text(2, 4, "Steady", 0x0E);
+    p.put(5, 30, 0x10, 0x8C);
+  };
+  const struct {
+    const char* what;
+    Setup before;
+    BlinkPhase beforePhase;
+    Setup after;
+    BlinkPhase afterPhase;
+    CellRect changed;
+  } cases[] = {
+      {"nothing changes", fleetBlinks, {true, true}, fleetBlinks, {true, true}, kNoCells},
+      {"a blinking fleet hides", fleetBlinks, {true, true}, fleetBlinks, {false, true}, {5, 30, 5, 30}},
+      {"the cursor's phase changes where no cursor shows", fleetBlinks, {true, true}, fleetBlinks, {true, false},
+       kNoCells},
+      {"the cursor's phase changes", [](Page& p) { p.cursor(10, 20, 6, 7); }, {true, true},
+       [](Page& p) { p.cursor(10, 20, 6, 7); }, {true, false}, {10, 20, 10, 20}},
+      {"the cursor moves", [](Page& p) { p.cursor(1, 1, 6, 7); }, {true, true},
+       [](Page& p) { p.cursor(20, 70, 6, 7); }, {true, true}, {1, 1, 20, 70}},
+      {"the cursor's shape changes", [](Page& p) { p.cursor(3, 3, 6, 7); }, {true, true},
+       [](Page& p) { p.cursor(3, 3, 0, 7); }, {true, true}, {3, 3, 3, 3}},
+      {"a character changes in the last cell", [](Page& p) { p.put(24, 79, 'A', 0x07); }, {true, true},
+       [](Page& p) { p.put(24, 79, 'B', 0x07); }, {true, true}, {24, 79, 24, 79}},
+      {"a blank changes its foreground", [](Page& p) { p.put(7, 7, ' ', 0x07); }, {true, true},
+       [](Page& p) { p.put(7, 7, ' ', 0x0E); }, {true, true}, kNoCells},
+      {"a blinking blank hides", [](Page& p) { p.put(7, 7, ' ', 0x8E); }, {true, true},
+       [](Page& p) { p.put(7, 7, ' ', 0x8E); }, {false, true}, kNoCells},
+      {"the monochrome look of light grey on black", [](Page& p) { p.text(9, 9, "Hi", 0x07); }, {true, true},
+       [](Page& p) {
+         p.text(9, 9, "Hi", 0x07);
+         p.shot.monochrome = true;
+       },
+       {true, true}, kNoCells},
+      {"the monochrome look of yellow on blue", [](Page& p) { p.text(9, 9, "Hi", 0x1E); }, {true, true},
+       [](Page& p) {
+         p.text(9, 9, "Hi", 0x1E);
+         p.shot.monochrome = true;
+       },
+       {true, true}, {9, 9, 9, 10}},
+  };
+  for (const auto& c : cases) {
+    Page before, after;
+    c.before(before);
+    c.after(after);
+    const CellRect got = changedCells(before.shot, c.beforePhase, after.shot, c.afterPhase);
+    if (c.changed.empty()) {
+      EXPECT_TRUE(got.empty()) << c.what;
+    } else {
+      EXPECT_EQ(std::vector<int>({got.top, got.left, got.bottom, got.right}),
+                std::vector<int>({c.changed.top, c.changed.left, c.changed.bottom, c.changed.right}))
+          << c.what;
+    }
+    // The pictures agree with it: outside the block every pixel is the same.
+    const RgbImage first = before.picture(c.beforePhase), second = after.picture(c.afterPhase);
+    for (int row = 0; row < 25; ++row) {
+      for (int column = 0; column < 80; ++column) {
+        const bool inside = row >= got.top && row <= got.bottom && column >= got.left && column <= got.right;
+        if (inside) continue;
+        EXPECT_EQ(test::cropCells(first, row, column, 1, 1).pixels, test::cropCells(second, row, column, 1, 1).pixels)
+            << c.what << ": cell " << row << "," << column;
+      }
+    }
+  }
+}
+
+// Drawing the changed block into the picture of before gives the picture of after.
+TEST(Picture, DrawingTheChangedCellsGivesTheNewPicture) {
+  Page before, after;
+  before.text(3, 10, "Turn 1", 0x0F);
+  before.cursor(3, 16, 6, 7);
+  after.text(3, 10, "Turn 2", 0x8F);
+  after.cursor(4, 0, 6, 7);
+  Picture picture;
+  rasterise(before.shot, {true, true}, &picture);
+  rasteriseCells(after.shot, {false, true}, changedCells(before.shot, {true, true}, after.shot, {false, true}),
+                 &picture);
+  EXPECT_EQ(picture, after.picture({false, true}).pixels);
 }
 
 }  // namespace

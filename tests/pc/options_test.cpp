@@ -34,6 +34,10 @@ TEST(Options, SettingsAndTheSavedGameInAnyOrder) {
   EXPECT_EQ(dashed.record, "a.qmj");
   EXPECT_EQ(dashed.gameArgs.back(), "--odd");
 
+  // The largest scales a screen shows, at 4:3 and with square pixels.
+  EXPECT_EQ(parse({"--scale", "8"}).error, "");
+  EXPECT_EQ(parse({"--scale=10", "--no-aspect"}).error, "");
+
   HostOptions replay = parse({"--replay", "a.qmj", "--replay-speed", "0"});
   EXPECT_EQ(replay.error, "");
   EXPECT_EQ(replay.replay, "a.qmj");
@@ -45,6 +49,8 @@ TEST(Options, RefusedCommandLines) {
       {"--scale", "0"},         {"--scale", "x"},   {"--scale"},          {"--replay-speed", "-1"},
       {"--frobnicate"},         {"a", "b"},         {"--record", ""},     {"--record=x", "--replay", "x"},
       {"--replay-speed", "2x"}, {"--replay", "a.qmj", "war"},
+      // Larger than the largest screen, 7680 x 4320, shows.
+      {"--scale", "9"},         {"--scale", "11", "--no-aspect"}, {"--scale", "99999999999999999999"},
   };
   for (const auto& args : refused) {
     std::string shown;

@@ -62,16 +62,32 @@ TEST(WindowLayout, PrescaleReachesTheShownSizeInWholePixels) {
   }
 }
 
-TEST(WindowLayout, TheWindowOpensAtAWholeMultiple) {
-  EXPECT_EQ(windowSizeFor(1, false, {1920, 1050}).height, 540);
-  EXPECT_EQ(windowSizeFor(2, false, {1920, 1050}).width, 1440);  // --scale is obeyed even if too big
-  EXPECT_EQ(windowSizeFor(3, true, {0, 0}).height, 1200);
-  EXPECT_EQ(windowSizeFor(0, false, {1920, 1080}).width, 720);   // 1080 lines leave no room for a title
-  EXPECT_EQ(windowSizeFor(0, false, {2560, 1400}).width, 1440);  // twice on a larger screen
-  EXPECT_EQ(windowSizeFor(0, false, {3840, 2100}).width, 2160);  // three times on a 4K screen
-  EXPECT_EQ(windowSizeFor(0, true, {1920, 1050}).height, 800);
-  EXPECT_EQ(windowSizeFor(0, false, {640, 480}).width, 720);     // at least once
-  EXPECT_EQ(windowSizeFor(0, false, {0, 0}).width, 720);         // the screen's size unknown
+TEST(WindowLayout, TheWindowOpensAtAWholeMultipleThatFitsTheScreen) {
+  const struct {
+    int asked;
+    bool squarePixels;
+    Size usable;
+    int scale;
+  } cases[] = {
+      {1, false, {1920, 1050}, 1},
+      {2, false, {1920, 1200}, 2},  // --scale 2 where 1440 x 1080 fits with a title bar
+      {2, false, {1920, 1080}, 1},  // ... and where it would hide the title bar off the screen
+      {2, false, {1280, 1024}, 1},  // ... or not fit at all
+      {3, true, {3840, 2100}, 3},
+      {8, false, {3840, 2100}, 3},  // the largest that fits, below the one asked for
+      {3, true, {0, 0}, 3},         // the screen's size unknown: as asked
+      {0, false, {1920, 1080}, 1},  // the default: the largest that fits; 1080 lines leave no room for a title
+      {0, false, {2560, 1400}, 2},  // twice on a larger screen
+      {0, false, {3840, 2100}, 3},  // three times on a 4K screen
+      {0, true, {1920, 1050}, 2},
+      {0, false, {640, 480}, 1},    // at least once
+      {0, false, {0, 0}, 1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(windowScale(c.asked, c.squarePixels, c.usable), c.scale)
+        << "--scale " << c.asked << (c.squarePixels ? " --no-aspect" : "") << " on " << c.usable.width << "x"
+        << c.usable.height;
+  }
 }
 
 }  // namespace

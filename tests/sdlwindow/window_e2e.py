@@ -16,16 +16,30 @@ the window shows comes back through the program's own Print Screen.
            doubled. Print Screen never writes over a file.
   window   the window itself: its size for --no-aspect, --scale and
            --fullscreen, the picture whole and centred in a resized window
-           and in full screen (Alt-Enter), --mono and --mute, a character
-           typed with Alt and the keypad, and every way out: the close
-           button asks the quit question (No keeps the game, Yes ends it)
-           and does nothing in the critical-error box; Ctrl-C and Ctrl-Break
-           in the window, SIGINT and SIGQUIT from outside end the program at
-           the next turn; SIGTERM and SIGHUP save the game and end the
-           program as they end the terminal edition.
+           and in full screen (Alt-Enter), drawn by SDL's software renderer
+           (chosen where OpenGL is drawn by the CPU) and by OpenGL (asked
+           for), --mono and --mute, a character typed with Alt and the
+           keypad, and every way out: the close button asks the quit
+           question (No keeps the game, Yes ends it)
+           and does nothing in the critical-error box; with an attack
+           fleet blinking, the window shows itself anew only when its
+           picture changes (the X server's DAMAGE reports); Ctrl-C and
+           Ctrl-Break in the window, SIGINT and SIGQUIT from outside end
+           the program at the next turn; SIGTERM and SIGHUP save the game
+           and end the program as they end the terminal edition, and so
+           does the window closed by force (destroyed, or its connection
+           cut).
+  busy     a game of computers only, which sounds its tones without
+           waiting for a key: the screen changes only once the tones
+           before the change have played (the sound file holds them when
+           the combat report shows), and meanwhile the window answers
+           Print Screen with the picture of that moment; in a game that
+           never waits for a key, Ctrl-C, SIGTERM and the window closed by
+           force end it as they end it at a key wait.
 
 Usage: window_e2e.py play QUELMORDANIX QMX-SCRIPT
        window_e2e.py window QUELMORDANIX QMX-SCRIPT
+       window_e2e.py busy QUELMORDANIX QMX-SCRIPT
 Exit status 77: Xvfb, openbox, xdotool, ImageMagick, libfaketime, PIL or
 python3-xlib is missing.
 """
@@ -44,11 +58,12 @@ sys.path.insert(0, os.path.join(HERE, ".."))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 import audio_analysis  # noqa: E402
 from tmuxpane import Stuck, check, report  # noqa: E402
-from tmux_e2e import CLOCK, EPOCH, PLAY, TO_MENU, faketime_library  # noqa: E402
+from tmux_e2e import CLOCK, EPOCH, PLAY, SETUP, TO_MENU, faketime_library  # noqa: E402
 
 try:
     from PIL import Image
     from Xlib import X, display as xdisplay, protocol
+    from Xlib.ext import damage
 except ImportError:
     Image = None
 
@@ -223,6 +238,11 @@ class GameWindow:
         path = os.path.join(self.dir, RAW)
         return audio_analysis.tones(audio_analysis.read_raw(path)) if os.path.exists(path) else []
 
+    def sounded(self):
+        """Whether the sound the program played holds anything but silence yet."""
+        path = os.path.join(self.dir, RAW)
+        return os.path.exists(path) and any(audio_analysis.read_raw(path))
+
     def close(self):
         if self.process.poll() is None:
             self.process.kill()
@@ -367,6 +387,42 @@ def picture_box(window):
 # From the title to the name question of a new game of the default settings.
 TO_NAME = "{Enter}" * 7
 
+# From the title: Ann sends 20 ships to attack a system far to the
+# south-west and ends her turn; at the menu of the next one the fleet blinks
+# on the star map, where no cursor shows.
+FLEET_MENU = ("{Enter}" + SETUP + "Ann{Enter}{Enter}a{Enter}20{Enter}" + "{Down}" * 15 + "{Left}" * 10
+              + "{Enter}t{Enter}")
+
+
+def presentations(server, window, count):
+    """The window's pictures each time it is shown anew, as the X server's
+    DAMAGE extension reports its changes: count of them, or fewer if the
+    time is up."""
+    x = xdisplay.Display(server.display)
+    target = x.create_resource_object("window", int(window.window))
+    geometry = target.get_geometry()
+    # The server takes no other DAMAGE request from a client that has not
+    # asked for its version.
+    x.damage_query_version()
+    watch = target.damage_create(damage.DamageReportNonEmpty)
+    x.sync()
+    pictures, end = [], time.monotonic() + TIMEOUT
+    while len(pictures) < count and time.monotonic() < end:
+        if not x.pending_events():
+            time.sleep(0.01)
+            continue
+        # What one presentation draws comes together: a moment to let it
+        # all arrive, then the picture, and the report is taken back.
+        time.sleep(0.03)
+        while x.pending_events():
+            x.next_event()
+        pictures.append(target.get_image(0, 0, geometry.width, geometry.height, X.ZPixmap, 0xFFFFFFFF).data)
+        x.damage_subtract(watch)
+        x.sync()
+    x.close()
+    return pictures
+
+
 # From the menu bar: a save to drive A, which has no disk, brings up the
 # critical-error box; a key closes it.
 TO_ERROR_BOX = "ssa:\\saves\\war{Enter}{Enter}"
@@ -382,14 +438,39 @@ def test_window(server, game, tool):
     headless = Headless(tool, [TO_NAME, "Ave"])
     named = headless.pictures
     headless.close()
-    for options, size in (((), (720, 540)), (("--no-aspect",), (1440, 800)), (("--scale", "2"), (1440, 1080)),
-                          (("--scale=2", "--no-aspect"), (1440, 800)), (("--fullscreen",), (1920, 1080))):
+    headless = Headless(tool, [FLEET_MENU])
+    fleet = headless.pictures[1]
+    headless.close()
+    # --scale 2 at 4:3 (1440 x 1080) would put the title bar above the
+    # 1080 lines of the screen: the window opens at the largest scale that
+    # fits, and says so.
+    for options, size, smaller in (((), (720, 540), False), (("--no-aspect",), (1440, 800), False),
+                                   (("--scale", "2"), (720, 540), True),
+                                   (("--scale=2", "--no-aspect"), (1440, 800), False),
+                                   (("--fullscreen",), (1920, 1080), False)):
         window = GameWindow(server, game, *options, fixed_clock=True)
         try:
             got = settled(window.size, lambda got: got == size)
             check(got == size, "%s: the window is %s, not %s" % (options, got, size))
         finally:
             window.close()
+        said = window.process.stderr.read().decode()
+        check(("larger than the screen" in said) == smaller,
+              "%s: the program says whether the scale was made smaller" % (options,), said)
+
+    # Half the phases of the blink change nothing here (the cursor's, where
+    # no cursor shows): the window is shown anew only for those that do.
+    window = GameWindow(server, game, "--mute", fixed_clock=True)
+    try:
+        window.keys(FLEET_MENU)
+        expect_picture(window, fleet, "an attack fleet blinking at the menu")
+        check(cell_differences(fleet[0], fleet[1], fleet[1]), "the fleet blinks")
+        shown = presentations(server, window, 8)
+        same = sum(1 for before, after in zip(shown, shown[1:]) if before == after)
+        check(len(shown) == 8 and same == 0, "the window is shown anew only when its picture changes: %d of %d "
+              "presentations showed the picture before them again" % (same, len(shown) - 1))
+    finally:
+        window.close()
 
     window = GameWindow(server, game, "--mono", "--mute", fixed_clock=True)
     try:
@@ -419,31 +500,26 @@ def test_window(server, game, tool):
     finally:
         window.close()
 
+    # Where OpenGL is drawn by the CPU, as here, the window draws with SDL's
+    # software renderer; the OpenGL one, which a graphics card draws, is
+    # the player's choice here.
+    window = GameWindow(server, game, "--mute", fixed_clock=True, env={"SDL_RENDER_DRIVER": "opengl"})
+    try:
+        window.keys(TO_MENU)
+        expect_picture(window, expected[1], "OpenGL: the menu bar")
+        check_layouts(server, window, "OpenGL: ")
+    finally:
+        window.close()
+
     window = GameWindow(server, game, fixed_clock=True)
     try:
         window.keys(TO_MENU)
         expect_picture(window, expected[1], "the menu bar")
-        # The menu frame reaches the picture's left and right edges, so the
-        # box of what is not black is the picture's place.
-        server.xdotool("windowsize", "--sync", window.window, "1000", "540")
-        size, box = settled(lambda: picture_box(window),
-                            lambda got: got[0] == (1000, 540) and got[1] and abs(got[1][0] - 140) <= 4
-                            and abs(got[1][2] - 860) <= 4)
-        check(size == (1000, 540) and box and abs(box[0] - 140) <= 4 and abs(box[2] - 860) <= 4,
-              "a wider window shows the picture 720 x 540, centred: %s in %s" % (box, size))
-        window.keys("{Alt-X}")
-        server.xdotool("key", "alt+Return")
-        size, box = settled(lambda: picture_box(window),
-                            lambda got: got[0] == (1920, 1080) and got[1] and abs(got[1][0] - 240) <= 6
-                            and abs(got[1][2] - 1680) <= 6)
-        check(size == (1920, 1080) and box and abs(box[0] - 240) <= 6 and abs(box[2] - 1680) <= 6,
-              "Alt-Enter: full screen, the picture 1440 x 1080 in the middle: %s in %s" % (box, size))
-        server.xdotool("key", "alt+Return")
-        size = settled(window.size, lambda got: got == (1000, 540))
-        check(size == (1000, 540), "Alt-Enter again: the window as it was, %s" % (size,))
+        check_layouts(server, window, "")
 
-        # Alt-X above asked the quit question; the close button at it does
-        # nothing more, and No keeps the game.
+        # Alt-X asks the quit question; the close button at it does nothing
+        # more, and No keeps the game.
+        window.keys("{Alt-X}")
         window.close_button()
         window.keys("n{Enter}")
         expect_picture(window, expected[1], "No to the quit question keeps the game")
@@ -493,9 +569,114 @@ def test_window(server, game, tool):
         finally:
             window.close()
 
+    for how in ("windowclose", "windowkill"):
+        window = GameWindow(server, game, fixed_clock=True)
+        try:
+            window.keys(TO_MENU)
+            expect_picture(window, expected[1], how + ": the menu bar")
+            closed_by_force(server, window, how)
+        finally:
+            window.close()
+
+
+def check_layouts(server, window, what):
+    """The picture whole and centred in a wider window, in full screen
+    (Alt-Enter) and back."""
+    # The menu frame reaches the picture's left and right edges, so the
+    # box of what is not black is the picture's place.
+    server.xdotool("windowsize", "--sync", window.window, "1000", "540")
+    size, box = settled(lambda: picture_box(window),
+                        lambda got: got[0] == (1000, 540) and got[1] and abs(got[1][0] - 140) <= 4
+                        and abs(got[1][2] - 860) <= 4)
+    check(size == (1000, 540) and box and abs(box[0] - 140) <= 4 and abs(box[2] - 860) <= 4,
+          "%sa wider window shows the picture 720 x 540, centred: %s in %s" % (what, box, size))
+    server.xdotool("key", "alt+Return")
+    size, box = settled(lambda: picture_box(window),
+                        lambda got: got[0] == (1920, 1080) and got[1] and abs(got[1][0] - 240) <= 6
+                        and abs(got[1][2] - 1680) <= 6)
+    check(size == (1920, 1080) and box and abs(box[0] - 240) <= 6 and abs(box[2] - 1680) <= 6,
+          "%sAlt-Enter: full screen, the picture 1440 x 1080 in the middle: %s in %s" % (what, box, size))
+    server.xdotool("key", "alt+Return")
+    size = settled(window.size, lambda got: got == (1000, 540))
+    check(size == (1000, 540), "%sAlt-Enter again: the window as it was, %s" % (what, size))
+
+
+def closed_by_force(server, window, how):
+    """The window destroyed by another client (windowclose), or the
+    program's connection to the X server cut (windowkill: xkill, a desktop's
+    "End Process"): a hang-up, as the terminal going away is."""
+    server.xdotool(how, window.window)
+    window.finish(-signal.SIGHUP, how)
+    check(os.path.exists(os.path.join(window.dir, "HANGUP.QMX")), how + ": the game is saved")
+    check("HANGUP.QMX" in window.errors and "X Error" not in window.errors,
+          how + ": the program says where the game is, and nothing of X errors", window.errors)
+
+
+# A game of computers only, fog of war off, on 4 systems: the hand-over
+# beeps, twenty of 100 ms, then a combat report that waits for a key. On 2
+# systems they never meet, and the game never waits for a key.
+COMPUTERS = "n{Enter}4{Enter}0{Enter}4{Enter}0{Enter}2{Enter}"
+ENDLESS = "n{Enter}2{Enter}0{Enter}4{Enter}0{Enter}2{Enter}"
+# SDL's disk audio driver takes a block of 5.3 ms every 4 ms: a little ahead
+# of time, so that what the file holds has played, however busy the machine.
+AHEAD = {"SDL_DISKAUDIODELAY": "4"}
+
+
+def test_busy(server, game, tool):
+    headless = Headless(tool, ["{Enter}", COMPUTERS])
+    pictures, tones = headless.pictures, headless.tones
+    headless.close()
+    beeps = sum(tone.ms for tone in tones)
+    check(len(pictures) == 3 and beeps == 2000, "the computers' game beeps 2 s, then shows the combat report",
+          audio_analysis.describe(tones))
+
+    window = GameWindow(server, game, fixed_clock=True, env=AHEAD)
+    try:
+        window.keys("{Enter}")
+        expect_picture(window, pictures[1], "busy: the setup")
+        window.keys(COMPUTERS)
+        settled(window.sounded, bool)
+        check(window.sounded(), "busy: the computers' game sounds its first beep")
+        early = window.print_screen("busy: Print Screen while the beeps play")
+        check(cell_differences(early, *pictures[2]),
+              "busy: Print Screen while the beeps play saves the picture of that moment, not the combat report "
+              "that comes after them")
+        expect_picture(window, pictures[2], "busy: the combat report")
+        heard = sum(tone.ms for tone in window.heard() if audio_analysis.same_hz(tone.hz, tones[0].hz))
+        # The last beep may not have left the device yet.
+        check(heard >= beeps - 50, "busy: the combat report shows once the beeps before it have played: "
+              "%.0f ms of %d heard" % (heard, beeps), audio_analysis.describe(window.heard()))
+        settled(lambda: audio_analysis.compare(window.heard(), tones), lambda problems: not problems)
+        expect_tones(window, tones, "busy")
+    finally:
+        window.close()
+
+    # A game that never waits for a key still answers.
+    endings = [("Ctrl-C", lambda w: server.xdotool("key", "ctrl+c"), 0),
+               ("SIGTERM", lambda w: w.process.send_signal(signal.SIGTERM), -signal.SIGTERM)]
+    for what, press, status in endings:
+        window = GameWindow(server, game, fixed_clock=True)
+        try:
+            window.keys("{Enter}" + ENDLESS)
+            settled(window.sounded, bool)
+            check(window.sounded(), what + ": the game of computers plays")
+            press(window)
+            window.finish(status, what + " in a game that never waits for a key")
+            if status:
+                check(os.path.exists(os.path.join(window.dir, "HANGUP.QMX")), what + ": the game is saved")
+        finally:
+            window.close()
+    window = GameWindow(server, game, fixed_clock=True)
+    try:
+        window.keys("{Enter}" + ENDLESS)
+        settled(window.sounded, bool)
+        closed_by_force(server, window, "windowkill")
+    finally:
+        window.close()
+
 
 def main():
-    if len(sys.argv) != 4 or sys.argv[1] not in ("play", "window"):
+    if len(sys.argv) != 4 or sys.argv[1] not in ("play", "window", "busy"):
         print(__doc__)
         return 2
     for tool in ("Xvfb", "openbox", "xdotool", "import"):
@@ -508,7 +689,7 @@ def main():
     game, tool = os.path.abspath(sys.argv[2]), os.path.abspath(sys.argv[3])
     server = XServer()
     try:
-        (test_play if sys.argv[1] == "play" else test_window)(server, game, tool)
+        {"play": test_play, "window": test_window, "busy": test_busy}[sys.argv[1]](server, game, tool)
     except Stuck:
         pass
     finally:

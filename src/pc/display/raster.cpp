@@ -1,6 +1,8 @@
 #include "pc/display/raster.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "pc/display/cursor.h"
 #include "pc/display/font.h"
@@ -68,36 +70,69 @@ unsigned cellLine(uint8_t code, int line) {
   return glyph << 1 | (lineGraphics ? glyph & 1 : 0);
 }
 
-bool cursorOnPage(const Screenshot& shot) {
-  return shot.cursorRow >= 0 && shot.cursorRow < kVideoRows && shot.cursorColumn >= 0 &&
-         shot.cursorColumn < kVideoCols;
-}
-
 void put(uint8_t* pixel, Rgb colour) {
   pixel[0] = static_cast<uint8_t>(colour >> 16);
   pixel[1] = static_cast<uint8_t>(colour >> 8);
   pixel[2] = static_cast<uint8_t>(colour);
 }
 
-void drawCell(const Screenshot& shot, BlinkPhase phase, int row, int column, uint8_t* picture) {
+// A character whose glyph has no pixel (blank, space, FFh, ...).
+bool blankGlyph(uint8_t code) {
+  static const std::array<bool, 256> blank = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 256; ++c) {
+      table[c] = true;
+      for (int line = 0; line < kCellHeight; ++line) table[c] = table[c] && kVgaFont[c][line] == 0;
+    }
+    return table;
+  }();
+  return blank[code];
+}
+
+// What a cell shows, everything that decides its pixels and nothing else:
+// two cells of the same look have the same pixels.
+struct CellLook {
+  int glyph;  // the character drawn in the foreground colour, -1 for none
+  bool underline;
+  Rgb foreground;
+  Rgb background;
+  CursorLines cursor;
+
+  bool operator==(const CellLook& other) const {
+    return glyph == other.glyph && underline == other.underline && foreground == other.foreground &&
+           background == other.background && cursor.first == other.cursor.first && cursor.last == other.cursor.last;
+  }
+};
+
+CellLook lookOf(const Screenshot& shot, BlinkPhase phase, int row, int column) {
   const int cell = row * kVideoCols + column;
   const uint8_t code = shot.page[2 * cell];
   const CellColours& colours = coloursOf(shot.page[2 * cell + 1], shot.monochrome);
-  const bool foregroundShown = !colours.blink || phase.textShown;
-
-  CursorLines cursor{1, 0};
-  if (phase.cursorShown && row == shot.cursorRow && column == shot.cursorColumn) {
-    cursor = cursorLines(shot.cursorStart, shot.cursorEnd);
+  // A foreground in the background's colour shows nothing.
+  const bool foregroundShown = (!colours.blink || phase.textShown) && colours.foreground != colours.background;
+  CellLook look{-1, false, colours.foreground, colours.background, {1, 0}};
+  if (foregroundShown) {
+    if (!blankGlyph(code)) look.glyph = code;
+    look.underline = colours.underline;
   }
+  if (phase.cursorShown && row == shot.cursorRow && column == shot.cursorColumn) {
+    const CursorLines lines = cursorLines(shot.cursorStart, shot.cursorEnd);
+    if (lines.first <= lines.last) look.cursor = lines;
+  }
+  // Nothing in the foreground colour: the cell is its background alone.
+  if (look.glyph < 0 && !look.underline && look.cursor.first > look.cursor.last) look.foreground = look.background;
+  return look;
+}
 
+void drawCell(const CellLook& look, int row, int column, uint8_t* picture) {
   for (int line = 0; line < kCellHeight; ++line) {
-    unsigned bits = 0;
-    if (foregroundShown) bits = cellLine(code, line) | (colours.underline && line == kUnderlineLine ? 0x1FF : 0);
+    unsigned bits = look.glyph >= 0 ? cellLine(static_cast<uint8_t>(look.glyph), line) : 0;
+    if (look.underline && line == kUnderlineLine) bits = 0x1FF;
     // The cursor takes the foreground colour of its cell, blinking or not.
-    if (line >= cursor.first && line <= cursor.last) bits = 0x1FF;
+    if (line >= look.cursor.first && line <= look.cursor.last) bits = 0x1FF;
     uint8_t* pixel = picture + ((row * kCellHeight + line) * kPictureWidth + column * kCellWidth) * 3;
     for (int x = 0; x < kCellWidth; ++x, pixel += 3) {
-      put(pixel, (bits >> (kCellWidth - 1 - x)) & 1 ? colours.foreground : colours.background);
+      put(pixel, (bits >> (kCellWidth - 1 - x)) & 1 ? look.foreground : look.background);
     }
   }
 }
@@ -106,25 +141,41 @@ void drawCell(const Screenshot& shot, BlinkPhase phase, int row, int column, uin
 
 void rasterise(const Screenshot& shot, BlinkPhase phase, Picture* picture) {
   picture->resize(size_t(kPictureWidth) * kPictureHeight * 3);
-  for (int row = 0; row < kVideoRows; ++row) {
-    for (int column = 0; column < kVideoCols; ++column) drawCell(shot, phase, row, column, picture->data());
+  rasteriseCells(shot, phase, kWholePage, picture);
+}
+
+void rasteriseCells(const Screenshot& shot, BlinkPhase phase, CellRect block, Picture* picture) {
+  for (int row = block.top; row <= block.bottom; ++row) {
+    for (int column = block.left; column <= block.right; ++column) {
+      drawCell(lookOf(shot, phase, row, column), row, column, picture->data());
+    }
   }
 }
 
-bool blinkMatters(const Screenshot& shot) {
-  if (cursorOnPage(shot)) {
-    const CursorLines cursor = cursorLines(shot.cursorStart, shot.cursorEnd);
-    if (cursor.first <= cursor.last) return true;
+CellRect changedCells(const Screenshot& before, BlinkPhase beforePhase, const Screenshot& after,
+                      BlinkPhase afterPhase) {
+  // The same page, cursor and phase, as between the notes of a tune.
+  if (beforePhase.textShown == afterPhase.textShown && beforePhase.cursorShown == afterPhase.cursorShown &&
+      before.monochrome == after.monochrome && before.cursorRow == after.cursorRow &&
+      before.cursorColumn == after.cursorColumn && before.cursorStart == after.cursorStart &&
+      before.cursorEnd == after.cursorEnd && std::memcmp(before.page, after.page, 2 * kVideoCells) == 0) {
+    return kNoCells;
   }
-  for (int cell = 0; cell < kVideoCells; ++cell) {
-    const CellColours& colours = coloursOf(shot.page[2 * cell + 1], shot.monochrome);
-    if (!colours.blink || colours.foreground == colours.background) continue;
-    if (colours.underline) return true;
-    for (int line = 0; line < kCellHeight; ++line) {
-      if (cellLine(shot.page[2 * cell], line) != 0) return true;
+  CellRect changed{kVideoRows, kVideoCols, -1, -1};
+  for (int row = 0; row < kVideoRows; ++row) {
+    for (int column = 0; column < kVideoCols; ++column) {
+      if (lookOf(before, beforePhase, row, column) == lookOf(after, afterPhase, row, column)) continue;
+      changed.top = std::min(changed.top, row);
+      changed.left = std::min(changed.left, column);
+      changed.bottom = std::max(changed.bottom, row);
+      changed.right = std::max(changed.right, column);
     }
   }
-  return false;
+  return changed;
+}
+
+bool blinkMatters(const Screenshot& shot) {
+  return !changedCells(shot, {true, true}, shot, {false, false}).empty();
 }
 
 }  // namespace qmx::pc

@@ -44,8 +44,29 @@ double nextBlinkChangeAt(double ms);
 // An RGB image: 3 bytes a pixel, rows of kPictureWidth pixels, top first.
 using Picture = std::vector<uint8_t>;
 
+// A block of cells: rows top to bottom, columns left to right; empty when
+// top > bottom.
+struct CellRect {
+  int top;
+  int left;
+  int bottom;
+  int right;
+
+  bool empty() const { return top > bottom; }
+};
+constexpr CellRect kWholePage = {0, 0, 24, 79};
+constexpr CellRect kNoCells = {0, 0, -1, -1};
+
 // Draws the whole picture (resized to kPictureWidth * kPictureHeight * 3).
 void rasterise(const Screenshot& shot, BlinkPhase phase, Picture* picture);
+// Draws the cells of the block into a picture of the whole size; the rest
+// of it stays as it was.
+void rasteriseCells(const Screenshot& shot, BlinkPhase phase, CellRect block, Picture* picture);
+
+// The smallest block that holds every cell whose pixels differ between two
+// pictures; empty when the pictures are the same.
+CellRect changedCells(const Screenshot& before, BlinkPhase beforePhase, const Screenshot& after,
+                      BlinkPhase afterPhase);
 
 // Whether the blink phase changes anything in this picture: some cell
 // blinks, or the cursor is shown on the page.

@@ -5,9 +5,11 @@
 //
 // A tone or a delay is time the program must let pass. The speaker keeps
 // it (pc/sound/speaker.h), and it is slept in one go before anything the
-// player can notice: the next look at the keyboard or the clock, a child
-// program. Events are handled meanwhile, so that keys typed during a tone
-// wait their turn and the picture stays drawn.
+// player can notice: the next change of the picture, the next look at the
+// keyboard or the clock. Meanwhile the window goes on showing what it
+// showed, blinking, and answering: keys typed wait their turn, the picture
+// is drawn again when the window asks, Alt-Enter, Print Screen and the
+// close button work, and signals are answered.
 #include <ctime>
 #include <vector>
 
@@ -25,7 +27,7 @@ void WindowBackend::waitForEvents(int timeoutMs) {
     handleEvent(event);
     got = SDL_PollEvent(&event);
   }
-  handleSignals();
+  handleEnds();
 }
 
 void WindowBackend::handleEvent(const SDL_Event& event) {
@@ -50,6 +52,9 @@ void WindowBackend::handleEvent(const SDL_Event& event) {
       if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) layOut();
       if (event.window.event == SDL_WINDOWEVENT_EXPOSED) presentNeeded_ = true;
       break;
+    case SDL_SYSWMEVENT:
+      noteSystemEvent(event);
+      break;
     default:
       keyboard_.otherEvent();
       break;
@@ -65,15 +70,23 @@ void WindowBackend::handleEvent(const SDL_Event& event) {
   }
 }
 
-void WindowBackend::handleSignals() {
+void WindowBackend::handleEnds() {
+  if (ending()) return;
+  if (displayLost()) endByLostDisplay("the window was closed by force");
   NotedSignals noted = takeSignals();
-  if (noted.end && !ending_) endBySignal(noted.end);
+  if (noted.end) endBySignal(noted.end);
+}
+
+void WindowBackend::videoChanged(int, int) {
+  // Shown at the next wait, after the time owed; an end asked for from
+  // outside is answered even while the program is busy.
+  handleEnds();
 }
 
 uint16_t WindowBackend::readKey() {
   settle();
   while (keys_.empty()) {
-    show();
+    showProgram();
     waitForEvents(soonerWait(msToNextBlink(), speaker_.rest(Clock::now())));
   }
   uint16_t key = keys_.front();
@@ -89,18 +102,18 @@ bool WindowBackend::keyWaiting() {
 
 void WindowBackend::settle() {
   while (int left = speaker_.settle(Clock::now())) {
-    show();
+    showDrawn();
     waitForEvents(soonerWait(left, msToNextBlink()));
   }
 }
 
 void WindowBackend::tone(int hz, int ms) {
-  show();
+  showProgram();
   speaker_.tone(hz, ms, Clock::now());
 }
 
 void WindowBackend::delay(int ms) {
-  show();
+  showProgram();
   speaker_.delay(ms, Clock::now());
 }
 

@@ -37,15 +37,14 @@ Size prescaleFor(Size shown, int maxTexture) {
           std::clamp(ceilDiv(shown.height, kPictureHeight), 1, std::max(1, most / kPictureHeight))};
 }
 
-Size windowSizeFor(int scale, bool squarePixels, Size usable) {
+int windowScale(int asked, bool squarePixels, Size usable) {
+  if (usable.width <= 0 || usable.height <= 0) return std::max(1, asked);
   Size shape = pictureShape(squarePixels);
-  if (scale <= 0) {
-    // A sixteenth of the screen is left for the window's frame and title,
-    // which the usable area does not count.
-    Size room = {usable.width - usable.width / 16, usable.height - usable.height / 16};
-    scale = std::max(1, std::min(room.width / shape.width, room.height / shape.height));
-  }
-  return {shape.width * scale, shape.height * scale};
+  // A sixteenth of the screen is left for the window's frame and title,
+  // which the usable area does not count.
+  Size room = {usable.width - usable.width / 16, usable.height - usable.height / 16};
+  int fits = std::max(1, std::min(room.width / shape.width, room.height / shape.height));
+  return asked > 0 ? std::min(asked, fits) : fits;
 }
 
 }  // namespace qmx::pc

@@ -36,9 +36,10 @@ Rect fitPicture(Size output, bool squarePixels);
 // smooth scaling to shown; no more than the largest texture allows.
 Size prescaleFor(Size shown, int maxTexture);
 
-// The window's first size: the picture at scale times its natural size, or
-// with scale 0 at the largest whole multiple that fits on the screen's
-// usable area with room for the window's frame (at least once).
-Size windowSizeFor(int scale, bool squarePixels, Size usable);
+// The window's first scale, the whole multiple of the picture's natural
+// size it opens at: the largest that fits the screen's usable area with
+// room for the window's frame and title, up to `asked` (--scale N; 0 for no
+// limit). At least 1; `asked` itself when the screen's size is unknown.
+int windowScale(int asked, bool squarePixels, Size usable);
 
 }  // namespace qmx::pc

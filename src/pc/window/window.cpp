@@ -72,7 +72,6 @@ void WindowBackend::closeWindow() {
   closeDisplay();
 }
 
-void WindowBackend::videoChanged(int, int) { pageChanged_ = true; }
 
 const char* WindowBackend::getEnv(const char* name) { return std::getenv(name); }
 
@@ -85,6 +84,7 @@ void WindowBackend::writeStdout(const std::string& text) { streams_.write(STDOUT
 void WindowBackend::writeStderr(const std::string& text) { streams_.write(STDERR_FILENO, text, window_ != nullptr); }
 
 void WindowBackend::exit(int status) {
+  exitStatus_ = status;
   closeWindow();
   streams_.flush();
   std::exit(status);
@@ -93,7 +93,7 @@ void WindowBackend::exit(int status) {
 void WindowBackend::endBySignal(int signal) {
   // The game saves itself while the window is still there; what it says
   // waits with the other held texts until the window has closed.
-  ending_ = true;
+  endSignal_ = signal;
   writeStderr(runHangupHandler());
   closeWindow();
   streams_.flush();

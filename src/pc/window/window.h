@@ -6,9 +6,13 @@
 //   square pixels, --no-aspect), as large as the window allows, centred.
 //   Alt-Enter switches between the window and the full screen. The mouse
 //   pointer is hidden over the window: the game has no use for it.
-// - The window draws only when what it shows changes: the page, the
-//   cursor, or a blink phase that shows somewhere. Waits sleep in SDL's
-//   event wait until the next event or the next change of blink phase.
+// - The window draws only the cells that change (the page, the cursor, or a
+//   blink phase that shows there), and only once the time the program owes
+//   for its tones and delays has passed: a tone ends before the screen
+//   changes, as on the PC. Waits sleep in SDL's event wait until the next
+//   event, the next change of blink phase that shows, or the end of the
+//   time owed; the window answers its events meanwhile. Where OpenGL is
+//   drawn by the CPU, SDL's software renderer draws the window instead.
 // - The close button asks the program's own quit question: it types Alt-X,
 //   to which every key wait of the program answers with the question. While
 //   the critical-error box waits for its answer it does nothing.
@@ -18,7 +22,8 @@
 //   program's handlers and give no key, as in the terminal. SIGINT and
 //   SIGQUIT from the terminal that started the program do the same;
 //   SIGTERM and SIGHUP end it as they end the terminal edition, after the
-//   hang-up handler has had its say.
+//   hang-up handler has had its say. A window destroyed by force, or a
+//   display gone, is a hang-up (lostdisplay.cpp).
 // - The speaker sounds through SDL's audio unless --mute is given; with no
 //   audio device the game is silent, which is no error.
 // - The OS shell is the built-in command interpreter, on the video page;
@@ -30,6 +35,7 @@
 
 #include <SDL.h>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -85,9 +91,19 @@ class WindowBackend : public Backend {
   void openWindow(const HostOptions& options);
   void closeDisplay();
   void layOut();
-  void show();
-  void drawPicture(const Screenshot& shot, BlinkPhase phase);
+  Screenshot programShot() const;
+  BlinkPhase blinkPhaseNow() const;
+  // Shows the program's page and cursor, once the time it owes has passed
+  // if they changed.
+  void showProgram();
+  // Shows what is shown already, at the blink phase of now.
+  void showDrawn();
+  void show(const Screenshot& shot);
+  // Hands the block's cells of the picture to the texture, enlarged.
+  void enlarge(CellRect block);
   void present();
+  // Milliseconds to the next change of blink phase that changes the
+  // picture; -1 when none will.
   int msToNextBlink() const;
   void savePicture();
   void toggleFullscreen();
@@ -95,12 +111,21 @@ class WindowBackend : public Backend {
   // events.cpp: events, waits and the keyboard.
   void waitForEvents(int timeoutMs);
   void handleEvent(const SDL_Event& event);
-  void handleSignals();
+  // Ends the program when a signal or a lost display asks for it.
+  void handleEnds();
   void settle();
+
+  // lostdisplay.cpp: a window closed by force, a display gone.
+  void watchDisplay();
+  void unwatchDisplay();
+  void noteSystemEvent(const SDL_Event& event);
+  bool displayLost() const;
+  [[noreturn]] void endByLostDisplay(const char* what);
 
   // window.cpp: the end.
   void closeWindow();
   [[noreturn]] void endBySignal(int signal);
+  bool ending() const { return endSignal_ != 0 || exitStatus_ >= 0; }
 
   bool monochrome_;
   bool squarePixels_;
@@ -109,19 +134,22 @@ class WindowBackend : public Backend {
   std::unique_ptr<SdlSubsystem> video_;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* native_ = nullptr;     // the 720 x 400 picture
-  SDL_Texture* prescaled_ = nullptr;  // enlarged by whole pixels, then scaled smoothly
+  SDL_Texture* enlarged_ = nullptr;  // the picture enlarged by whole pixels, then scaled smoothly
   Size prescale_ = {0, 0};
   Rect shownAt_ = {0, 0, 0, 0};
+  bool coversOutput_ = false;  // the picture leaves no border
   int maxTexture_ = 0;
   Clock::time_point displayStart_;
-  Picture picture_;
 
-  // What the window shows, to tell when it must draw again.
-  bool pageChanged_ = true;
-  bool presentNeeded_ = true;
-  VideoBiosState drawnBios_;
+  // What the window shows: the page, cursor and blink phase it was drawn
+  // from, its picture, and the cells still to hand to the texture.
+  std::array<uint8_t, 2 * kVideoCells> drawnPage_{};
+  Screenshot drawn_ = {drawnPage_.data(), false, 0, 0, 32, 0};
   BlinkPhase drawnPhase_;
+  bool drawnYet_ = false;
+  Picture picture_ = Picture(static_cast<size_t>(kPictureWidth) * kPictureHeight * 3);
+  CellRect toEnlarge_ = kWholePage;
+  bool presentNeeded_ = true;
 
   KeyboardInput keyboard_;
   std::deque<uint16_t> keys_;  // keys typed, not yet read by the program
@@ -130,7 +158,8 @@ class WindowBackend : public Backend {
   Uint32 wakeEvent_ = 0;  // pushed by the signal watcher to end a wait
   std::thread signalWatcher_;
   int stopWatcher_[2] = {-1, -1};
-  bool ending_ = false;
+  int endSignal_ = 0;    // the signal the program is ending by
+  int exitStatus_ = -1;  // the status it is ending with
 
   HeldStreams streams_;
 };
