@@ -18,6 +18,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "pc/png/pngfile.h"
 #include "pc/window/window.h"
@@ -68,6 +69,14 @@ void WindowBackend::openWindow(const HostOptions& options) {
   setenv("SDL_VIDEO_WAYLAND_WMCLASS", "quelmordanix", 0);
   video_ = std::make_unique<SdlSubsystem>(SDL_INIT_VIDEO);
   if (!video_->started()) cannotShow("no display");
+  // Without a display SDL falls back to drawing nowhere: a window nobody
+  // sees would wait for keys nobody can type. Only a player who names such
+  // a driver (SDL_VIDEODRIVER) gets one.
+  const std::string_view driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  if ((driver == "offscreen" || driver == "dummy") && !SDL_getenv("SDL_VIDEODRIVER")) {
+    SDL_SetError("DISPLAY is not set");
+    cannotShow("no display");
+  }
   SDL_Rect usable = {0, 0, 0, 0};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, 0, 0};
   const int scale = windowScale(options.scale, squarePixels_, {usable.w, usable.h});
