@@ -1,5 +1,7 @@
 #include "pc/journal/writer.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -36,6 +38,7 @@ void Writer::append(const Record& record) {
     encodeRecord(record, &previousScreen_, bytes);
   }
   emit(bytes);
+  if (key && keysOnDisk_ && keysOnDisk_()) sync();
 }
 
 void Writer::check(bool answer) {
@@ -81,6 +84,17 @@ void Writer::appendCheckpoint(bool endMark, Bytes& out) {
 void Writer::put(const Bytes& bytes) {
   if (!file_) return;
   if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size() || std::fflush(file_) != 0) {
+    failure_ = std::strerror(errno);
+    close();
+  }
+}
+
+void Writer::sync() {
+  if (!file_) return;
+  int synced;
+  while ((synced = fdatasync(fileno(file_))) != 0 && errno == EINTR) {
+  }
+  if (synced != 0) {
     failure_ = std::strerror(errno);
     close();
   }
