@@ -58,6 +58,10 @@ int main(int argc, char** argv) {
     std::puts("quelmordanix 1.0");
     return 0;
   }
+  if (options.remote >= 0) {
+    std::fputs("quelmordanix: --remote is for quelmordanix-remote, which the game server starts\n", stderr);
+    return 2;
+  }
 #ifndef QMX_WINDOW_EDITION
   if (options.window) {
     runWindowEdition(argv);

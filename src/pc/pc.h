@@ -160,6 +160,9 @@ constexpr const char* kBuiltInShell = "C:\\COMMAND.COM";
 // call does nothing and answers "".
 using HangupHandler = std::string (*)();
 void setHangupHandler(HangupHandler handler);
+// The exit status of a program ended by a hang-up, as a shell reports one
+// ended by SIGHUP.
+constexpr int kHangupStatus = 129;
 std::string runHangupHandler();
 // True when the host may end the program without warning (a browser tab
 // being closed): the game then keeps its hang-up save up to date as it goes,
