@@ -5,7 +5,7 @@
 //
 //   quelmordanix-remote --remote FD --record JOURNAL [SAVED-GAME]
 //   quelmordanix-remote --remote FD --replay OLD --replay-speed 0 --record NEW
-#include <fcntl.h>
+#include <sys/socket.h>
 
 #include <cstdio>
 #include <string>
@@ -41,8 +41,10 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (options.remote < 0) return refuse("--remote FD is needed: the socket to the game server");
-  if (fcntl(options.remote, F_GETFD) < 0) {
-    return refuse("--remote " + std::to_string(options.remote) + " is no open file descriptor");
+  int type = 0;
+  socklen_t size = sizeof type;
+  if (getsockopt(options.remote, SOL_SOCKET, SO_TYPE, &type, &size) != 0 || type != SOCK_STREAM) {
+    return refuse("--remote " + std::to_string(options.remote) + " is no stream socket");
   }
   auto journal = qmx::pc::journal::prepare({options.record, options.replay, options.replaySpeed});
   if (const std::string* problem = std::get_if<std::string>(&journal)) {

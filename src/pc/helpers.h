@@ -1,6 +1,7 @@
 // The program's helpers: the window edition (quelmordanix-window) and the
 // terminal's sound (quelmordanix-audio.so) carry the SDL libraries, so that
-// the terminal program loads none of them unless it plays a sound.
+// the terminal program loads none of them unless it plays a sound; the game
+// server's game process (quelmordanix-remote) lives beside them.
 #pragma once
 
 #include <string>
