@@ -4,14 +4,14 @@
 // seat's private one), and sends keys stamped with a seat.
 #pragma once
 
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -32,12 +32,10 @@ inline constexpr int kSilenceMs = 60000;
 // The screens as the server keeps them from the game's frames.
 class Screens {
  public:
-  // Takes one frame from the game; true when it ends a burst of the page
-  // (any frame but `video`, `cursor` and `mode`).
-  bool take(const net::Frame& frame) {
+  // Takes one frame from the game.
+  void take(const net::Frame& frame) {
     if (const auto* video = std::get_if<net::Video>(&frame)) {
       std::copy(video->cells.begin(), video->cells.end(), current().cells.begin() + 2 * video->first);
-      return false;
     }
     if (const auto* cursor = std::get_if<net::Cursor>(&frame)) {
       Page& page = current();
@@ -45,7 +43,6 @@ class Screens {
       page.column = cursor->column;
       page.startLine = cursor->start;
       page.endLine = cursor->end;
-      return false;
     }
     if (const auto* mode = std::get_if<net::Mode>(&frame)) {
       Page& page = current();
@@ -54,7 +51,6 @@ class Screens {
         page.cells[i] = ' ';
         page.cells[i + 1] = 7;
       }
-      return false;
     }
     if (const auto* keyboard = std::get_if<net::Keyboard>(&frame)) {
       audience = {keyboard->slot, keyboard->privateScreen};
@@ -62,7 +58,6 @@ class Screens {
     }
     if (const auto* seats = std::get_if<net::Seats>(&frame)) lastSeats = *seats;
     if (const auto* ended = std::get_if<net::End>(&frame)) end = *ended;
-    return true;
   }
 
   // The screen of the audience the frames go to now.
@@ -175,6 +170,19 @@ class RemoteGame {
   // The process's end: its exit status, or 128 + the signal that ended it.
   int status() {
     if (pid_ <= 0) return status_;
+    // A process that does not end is a failure, not a test that hangs.
+    const int ending = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
+    if (ending >= 0) {
+      struct pollfd watched = {ending, POLLIN, 0};
+      const int ended = poll(&watched, 1, kSilenceMs);
+      close(ending);
+      if (ended == 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+        throw std::runtime_error("the game's process did not end for a minute");
+      }
+    }
     int raw = 0;
     while (waitpid(pid_, &raw, 0) < 0 && errno == EINTR) {
     }
