@@ -47,6 +47,10 @@ int main(int argc, char** argv) {
     std::puts("quelmordanix 1.0");
     return 0;
   }
+  if (options.remote >= 0) {
+    std::fputs("quelmordanix: --remote is for quelmordanix-remote, which the game server starts\n", stderr);
+    return 2;
+  }
   if (options.window && !kProgram.hasWindow()) {
     qmx::pc::startWindowEdition(argv);
     return 1;

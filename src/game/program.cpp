@@ -10,6 +10,7 @@
 #include "game/hangup.h"
 #include "game/random.h"
 #include "game/savefile.h"
+#include "game/seats.h"
 #include "game/setup.h"
 #include "game/shutdown.h"
 #include "game/state.h"
@@ -62,6 +63,7 @@ void gameMain(int argc, const char* const* argv) {
     EMbegin();
   }
   gameIsWhole();
+  tellSeats();
   MEmakemenu(" Menu ", mainMenu, kMainMenuItems);
   while (EMturn() != 2) {
   }

@@ -8,7 +8,9 @@
 #include "game/bookkeeping.h"
 #include "game/endgame.h"
 #include "game/hangup.h"
+#include "game/seats.h"
 #include "game/state.h"
+#include "pc/pc.h"
 #include "screens/boxes.h"
 #include "screens/menus.h"
 #include "screens/orders.h"
@@ -36,9 +38,13 @@ bool currentPlayerIsAPlayer() { return currentPlayer >= 1 && currentPlayer <= pl
 // Game replaces every record.
 int16_t humanOrders() {
   humanOrdersBegin();
+  // The hand-over message and its beep are for every player to see; from
+  // the key that answers it the screen is this player's alone.
+  pc::keyboardTo(currentPlayer, false);
   snprintf(turnMessage, sizeof turnMessage, "%.8s, press a key to go ahead ...",
            players[currentPlayer]->name);
   ESmessage(turnMessage, 2000, 1);
+  pc::keyboardTo(currentPlayer, true);
   int16_t result = kStayInMenu;
   while (result == kStayInMenu) {
     if (!currentPlayerIsAPlayer()) return kStayInMenu;
@@ -71,7 +77,10 @@ bool playerTurn() {
   if (players[currentPlayer]->isHuman == 1) {
     const int16_t result = humanOrders();
     gameIsWhole();
-    if (result == kStayInMenu) return true;  // a game loaded between player turns
+    if (result == kStayInMenu) {  // a game loaded between player turns
+      pc::keyboardTo(nextHumanToPlay(), false);
+      return true;
+    }
     if (result != kEndOfTurn) return false;
   } else {
     computerOrders();
@@ -88,6 +97,9 @@ bool playerTurn() {
   EMscores();
   gameIsWhole();
   ERscores();
+  // The screen is everybody's again (the map and the scores just drawn show
+  // at its next refresh), and the keyboard the next human's.
+  pc::keyboardTo(nextHumanToPlay(), false);
   return true;
 }
 

@@ -19,9 +19,10 @@
 //                                 pc/helpers.h)
 // web       pc/web/ and the       the page: quelmordanix.js   installWeb(), from main
 //           page's files          and .wasm (cmake/Web.cmake) (src/web_main.cpp)
-// remote    pc/remote/ (next)     the game process of the     to come: the online game's backend,
-//                                 online server (src/server/) the page, cursor, adapter and tones
-//                                                             out as frames, keys and signals in
+// remote    pc/remote/            quelmordanix-remote: a      installRemote(), from main
+//                                 game's own process under    (src/remote_main.cpp)
+//                                 the game server
+//                                 (src/server/)
 //
 // The speaker: headless logs the tones; the terminal and the window play
 // them through SDL's audio (pc/sdl/audio.h), the page through Web Audio

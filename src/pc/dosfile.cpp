@@ -34,6 +34,7 @@ int openFiles[kMaxOpenFiles] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 
 bool createdFiles[kMaxOpenFiles] = {};
 
 int lastError = 0;
+bool confinedToCurrent = false;
 
 using FileOp = Backend::FileOp;
 
@@ -146,13 +147,14 @@ void tellDiskChanged() {
 }
 
 // The name without a "C:" in front, or nothing for another drive (the
-// handler has been told it is not ready) or a character that is no drive
-// (the path is not found).
+// handler has been told it is not ready; confined to the current directory,
+// the path is not found) or a character that is no drive (the path is not
+// found).
 std::optional<std::string_view> onDriveC(std::string_view name) {
   if (name.size() < 2 || name[1] != ':') return name;
   char drive = name[0];
   if (drive >= 'a' && drive <= 'z') drive = static_cast<char>(drive - 'a' + 'A');
-  if (drive < 'A' || drive > 'Z') {
+  if (drive < 'A' || drive > 'Z' || (confinedToCurrent && drive != 'C')) {
     lastError = kDosPathNotFound;
     return std::nullopt;
   }
@@ -161,6 +163,13 @@ std::optional<std::string_view> onDriveC(std::string_view name) {
     return std::nullopt;
   }
   return name.substr(2);
+}
+
+// A name of a file of the current directory and nothing else (see
+// confineToCurrentDirectory).
+bool plainName(std::string_view name) {
+  if (name.empty() || !dosNameCharacter(name[0])) return false;
+  return std::all_of(name.begin(), name.end(), [](char c) { return c == '.' || dosNameCharacter(c); });
 }
 
 // The host path of a DOS name, or nothing when the name cannot be used: a
@@ -174,6 +183,7 @@ std::optional<std::string> hostPath(const char* name) {
   std::optional<std::string_view> onC = onDriveC(name);
   if (!onC) return std::nullopt;
   std::string_view rest = *onC;
+  if (confinedToCurrent) return plainName(rest) ? std::optional(hostSpelling("", std::string(rest))) : noPath();
   std::string path = (!rest.empty() && isSeparator(rest[0])) ? "/" : "";
   std::vector<std::string> components;
   std::string component;
@@ -283,6 +293,8 @@ void dosStamp(time_t when, uint16_t* date, uint16_t* time) {
 }
 
 }  // namespace
+
+void confineToCurrentDirectory(bool confined) { confinedToCurrent = confined; }
 
 void resetDosFileState() {
   for (int& fd : openFiles) {

@@ -26,4 +26,12 @@ int hostFindFiles(const char* pattern, std::vector<DosFileInfo>* found);
 // error.
 void resetDosFileState();
 
+// Keeps the DOS file requests inside the current directory, for a program
+// whose players are far from its host (online play): a name with a
+// directory part, a drive other than C:, "..", or anything else that is no
+// plain file name (the characters of DOS names and dots, a dot not first)
+// fails as "path not found", without a critical error. Off unless a
+// program sets it; resetDosFileState leaves it as it is.
+void confineToCurrentDirectory(bool confined);
+
 }  // namespace qmx::pc

@@ -11,12 +11,6 @@ constexpr int kExtensionChars = 3;
 
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-bool allowed(char c) {
-  c = upper(c);
-  if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
-  return std::string_view("!#$%&'()-@^_`{}~").find(c) != std::string_view::npos;
-}
-
 // Fills `out` (blank-padded) from one part of a name; false when the part is
 // too long or holds a character DOS refuses.
 bool fillPart(std::string_view part, bool wildcards, char* out, int size) {
@@ -26,13 +20,19 @@ bool fillPart(std::string_view part, bool wildcards, char* out, int size) {
       while (at < size) out[at++] = '?';
       return true;
     }
-    if (at == size || !(allowed(c) || (wildcards && c == '?'))) return false;
+    if (at == size || !(dosNameCharacter(c) || (wildcards && c == '?'))) return false;
     out[at++] = upper(c);
   }
   return true;
 }
 
 }  // namespace
+
+bool dosNameCharacter(char c) {
+  c = upper(c);
+  if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+  return std::string_view("!#$%&'()-@^_`{}~").find(c) != std::string_view::npos;
+}
 
 std::optional<DosName> parseDosName(std::string_view text, bool wildcards) {
   DosName name;
@@ -75,7 +75,7 @@ std::optional<std::string> dosNameFrom(std::string_view anyName, std::string_vie
   std::string_view base = anyName.substr(0, anyName.rfind('.'));
   std::string name;
   for (char c : base) {
-    if (allowed(c) && name.size() < kNameChars) name += upper(c);
+    if (dosNameCharacter(c) && name.size() < kNameChars) name += upper(c);
   }
   if (name.empty()) return std::nullopt;
   std::optional<DosName> parsed = parseDosName(name + "." + std::string(extension), false);

@@ -17,6 +17,9 @@ namespace qmx::pc {
 // any character (a blank included), as DOS matches them.
 using DosName = std::array<char, 11>;
 
+// True for a character DOS allows in a file name (either case).
+bool dosNameCharacter(char c);
+
 // The directory form of `text`, or nothing when it is no DOS file name:
 // 1 to 8 characters, then optionally a dot and 0 to 3 characters, each a
 // letter, a digit or one of ! # $ % & ' ( ) - @ ^ _ ` { } ~ (either case).

@@ -26,10 +26,6 @@ class KeyScriptExhausted : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The exit status of a program ended by a hang-up, as a shell reports one
-// ended by SIGHUP.
-constexpr int kHangupStatus = 129;
-
 struct HeadlessOptions {
   // A monochrome adapter (equipment word says 80x25 mono, mode 7) instead of
   // a colour one (mode 3).

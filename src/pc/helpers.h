@@ -1,7 +1,8 @@
 // The program's helpers: the window edition (quelmordanix-window) and the
 // terminal's sound (quelmordanix-audio.so, pc/sdl/audio.h) carry the SDL
 // libraries, so that the terminal program loads none of them unless it
-// plays a sound (pc/backends.h).
+// plays a sound (pc/backends.h); the game server's game process
+// (quelmordanix-remote) lives beside them.
 #pragma once
 
 #include <string>

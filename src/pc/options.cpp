@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -30,6 +31,18 @@ const char* const kUsage =
     "\n"
     "See quelmordanix(6) for the keys, files and environment.\n";
 
+const char* const kRemoteUsage =
+    "Usage: quelmordanix-remote --remote FD [OPTION]... [SAVED-GAME]\n"
+    "A game of Quelmordanix under the game server, which runs it in the game's\n"
+    "own folder and speaks with it over a stream socket.\n"
+    "\n"
+    "  --remote FD         the socket to the server, an open file descriptor\n"
+    "  --record FILE       write a journal of the game to FILE\n"
+    "  --replay FILE       bring a game back: replay its journal, then go on\n"
+    "  --replay-speed X    replay X times as fast (0: as fast as possible)\n"
+    "  --help              show this text and exit\n"
+    "  --version           show the version and exit\n";
+
 namespace {
 
 // The largest scale any screen shows whole: the largest made, 7680 x 4320,
@@ -45,6 +58,15 @@ bool parseScale(const char* text, int* scale) {
   if (errno != 0 || end == text || *end != '\0' || value < 1) return false;
   // Any larger is as much too large for a screen.
   *scale = static_cast<int>(std::min(value, 1000L));
+  return true;
+}
+
+bool parseDescriptor(const char* text, int* fd) {
+  char* end = nullptr;
+  errno = 0;
+  long value = std::strtol(text, &end, 10);
+  if (errno != 0 || end == text || *end != '\0' || value < 0 || value > INT_MAX) return false;
+  *fd = static_cast<int>(value);
   return true;
 }
 
@@ -113,6 +135,8 @@ HostOptions parseOptions(int argc, const char* const* argv) {
       if (options.record.empty()) fail("--record wants a file name");
     } else if ((given = value("--replay-speed"))) {
       if (!parseSpeed(given, &options.replaySpeed)) fail("--replay-speed wants a number, 0 or more");
+    } else if ((given = value("--remote"))) {
+      if (!parseDescriptor(given, &options.remote)) fail("--remote wants a file descriptor, a whole number");
     } else if ((given = value("--replay"))) {
       options.replay = given;
       if (options.replay.empty()) fail("--replay wants a file name");

@@ -26,6 +26,7 @@ struct HostOptions {
   std::string record;       // --record FILE: the journal to write
   std::string replay;       // --replay FILE: the journal to play back
   double replaySpeed = 1;   // --replay-speed X: 1 the original pace, 0 as fast as possible
+  int remote = -1;          // --remote FD: the game server's socket (quelmordanix-remote)
   // The game's own arguments: the program name, then the saved game if any.
   std::vector<std::string> gameArgs;
   // Not empty when the command line cannot be used: what is wrong with it.
@@ -35,7 +36,8 @@ struct HostOptions {
 // Options may come before or after the saved game's name; "--" ends them.
 HostOptions parseOptions(int argc, const char* const* argv);
 
-// The text printed by --help.
+// The text printed by --help, and by quelmordanix-remote's --help.
 extern const char* const kUsage;
+extern const char* const kRemoteUsage;
 
 }  // namespace qmx::pc

@@ -224,6 +224,14 @@ const char* dosGetEnv(const char* name) {
   return value ? value : "/bin/sh";
 }
 
+// Straight to the backend, past the layer (see Backend::keyboardTo).
+void seatsAre(const std::vector<Seat>& humans) {
+  if (installed) installed->seatsAre(humans);
+}
+void keyboardTo(int slot, bool privateScreen) {
+  if (installed) installed->keyboardTo(slot, privateScreen);
+}
+
 void setTurnCounter(TurnCounter counter) { turnCounter = counter; }
 int currentGameTurn() { return turnCounter ? turnCounter() : 0; }
 

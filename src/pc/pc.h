@@ -172,6 +172,9 @@ constexpr const char* kBuiltInShell = "C:\\COMMAND.COM";
 // call does nothing and answers "".
 using HangupHandler = std::string (*)();
 void setHangupHandler(HangupHandler handler);
+// The exit status of a program ended by a hang-up, as a shell reports one
+// ended by SIGHUP.
+constexpr int kHangupStatus = 129;
 std::string runHangupHandler();
 // True when the host may end the program without warning (a browser tab
 // being closed): the game then keeps its hang-up save up to date as it goes,
@@ -184,6 +187,23 @@ bool hostEndsWithoutWarning();
 using TurnCounter = int (*)();
 void setTurnCounter(TurnCounter counter);
 int currentGameTurn();  // 0 while no counter is set
+
+// ---------------------------------------------------------------- players at the keyboard
+// The game says who plays at the keyboard, for a host that seats its
+// players apart (online play, where each human player has a screen of his
+// own); on one PC everybody shares the one keyboard and screen, and these
+// say nothing.
+struct Seat {
+  int slot;          // 1 to 6, the player's slot in the game
+  std::string name;  // the player's name, code page 437, at most 8 bytes
+};
+// The human players of the game in play: after a new game's setup and after
+// a game is loaded.
+void seatsAre(const std::vector<Seat>& humans);
+// From here on the keyboard is `slot`'s (0: whoever started the program),
+// and what the screen shows is for that player alone (privateScreen) or for
+// every player.
+void keyboardTo(int slot, bool privateScreen);
 
 // ---------------------------------------------------------------- streams, exit
 // On a host with no command interpreter, the standard output is the screen:
@@ -264,6 +284,15 @@ class Backend {
   // The DOS file layer changed the disk: a file written and closed, renamed
   // or deleted. A host that keeps files in memory stores them now.
   virtual void diskChanged() {}
+
+  // See seatsAre() and keyboardTo(). They reach the installed backend past
+  // any layer: they are the game's word to the host, not a service the
+  // program observes, so a journal neither counts nor keeps them.
+  virtual void seatsAre(const std::vector<Seat>& humans) { (void)humans; }
+  virtual void keyboardTo(int slot, bool privateScreen) {
+    (void)slot;
+    (void)privateScreen;
+  }
 };
 
 // Installs a backend (taking ownership) and resets the video page, the BIOS

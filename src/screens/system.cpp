@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "game/savefile.h"
+#include "game/seats.h"
 #include "game/state.h"
 #include "pc/pc.h"
 #include "screens/boxes.h"
@@ -64,7 +65,7 @@ int16_t ECsysmenu() {
 int16_t ECload() {
   if (!confirmFile(" Load Game ", "load")) return 0;
   // A failed load has told the player and left the game as it was.
-  EFload(saveName);
+  if (EFload(saveName)) seatsOfLoadedGame();
   ESstatus();
   ERscores();
   return 0;

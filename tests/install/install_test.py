@@ -6,8 +6,9 @@
          unpacked with dpkg-deb
 
 Both roots must hold the programs in /usr/games (working: --version), the
-window edition and the sound module where the terminal program finds them
-(--window reaches the window edition; only the helpers link SDL), the
+window edition, the sound module and the game server's game process where
+the terminal program finds them (--window reaches the window edition; only
+the window and sound helpers link SDL), the
 manual page in section 6, a valid desktop entry that starts the window
 edition, and the icons of every size of the hicolor theme.
 
@@ -29,6 +30,7 @@ FILES = [
     "usr/games/qmx-sim",
     "usr/libexec/quelmordanix/quelmordanix-window",
     "usr/libexec/quelmordanix/quelmordanix-audio.so",
+    "usr/libexec/quelmordanix/quelmordanix-remote",
     "usr/share/man/man6/quelmordanix.6.gz",
     "usr/share/man/man6/qmx-sim.6.gz",
     "usr/share/applications/quelmordanix.desktop",
@@ -75,6 +77,14 @@ def check_root(root):
         libraries = subprocess.run(["ldd", os.path.join(root, program)], capture_output=True, text=True).stdout
         if ("libSDL2" in libraries) != wanted:
             problems.append("/%s %s SDL2" % (program, "does not link" if wanted else "links"))
+    # The game server's game process has neither a window nor a terminal.
+    remote = os.path.join(root, "usr/libexec/quelmordanix/quelmordanix-remote")
+    libraries = subprocess.run(["ldd", remote], capture_output=True, text=True).stdout
+    if "libSDL2" in libraries or "curses" in libraries:
+        problems.append("/usr/libexec/quelmordanix/quelmordanix-remote links SDL2 or curses")
+    version = subprocess.run([remote, "--version"], capture_output=True, text=True)
+    if version.returncode != 0 or not version.stdout.startswith("quelmordanix-remote "):
+        problems.append("quelmordanix-remote --version: %r %r" % (version.stdout, version.stderr))
 
     with gzip.open(os.path.join(root, "usr/share/man/man6/quelmordanix.6.gz"), "rt") as page:
         if not page.readline().startswith(".TH QUELMORDANIX 6"):

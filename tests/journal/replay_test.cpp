@@ -208,6 +208,32 @@ TEST_F(Replays, CtrlCIsReplayedWhereItCame) {
   EXPECT_EQ(replay::replayFile(journalPath("nobreak.qmj")).status, journal::kReplayDiffers);
 }
 
+// The game's word on who plays (the seats, the keyboard) goes past the
+// journal: no call that it counts, so that an interrupt in a journal
+// recorded before the game said it comes back at the same call.
+TEST_F(Replays, WhoPlaysIsNoCallTheJournalCounts) {
+  auto callsAtCtrlC = [this](bool told) {
+    const std::string path = journalPath(told ? "told.qmj" : "untold.qmj");
+    pc::installHeadless();
+    journal::Plan plan;
+    plan.record = path;
+    journal::start(std::move(std::get<journal::Prepared>(journal::prepare(plan))), {"Q"});
+    pc::setCtrlCVector([] {});
+    pc::biosSetBorder(1);
+    if (told) {
+      pc::seatsAre({{1, "Ann"}, {2, "Bob"}});
+      pc::keyboardTo(2, true);
+    }
+    pc::raiseCtrlC();       // held back to the next call,
+    pc::biosSetBorder(2);   // where it is written down
+    pc::installHeadless();  // the journal goes with the layer
+    const auto interrupts = recordsOf<journal::Interrupt>(contentsOf(path));
+    return interrupts.size() == 1 ? interrupts[0].calls : 0;
+  };
+  EXPECT_EQ(callsAtCtrlC(true), 2u);
+  EXPECT_EQ(callsAtCtrlC(false), 2u);
+}
+
 // The critical-error box of a failed save, and the key that closed it, come
 // back from the journal on a machine whose disk is sound.
 TEST_F(Replays, ACriticalErrorIsReplayedWithoutTheFault) {

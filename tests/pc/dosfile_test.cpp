@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/dosfile.h"
 #include "pc/headless.h"
 
 namespace qmx::pc {
@@ -293,6 +294,52 @@ TEST_F(DosFiles, DirectorySearchSeesDosNamesOnceEach) {
   EXPECT_TRUE(criticalErrors.empty());
   EXPECT_EQ(dosFindFiles("A:*.*", &found), -1);
   EXPECT_EQ(criticalErrors, (std::vector<CriticalError>{{kDosDriveNotReady, 0}}));
+}
+
+// Confined to the current directory (online play, where the players are
+// far from the host), the requests keep to the plain names of its own
+// files: a directory part, a parent, another drive, an absolute path fail
+// as a path not found, with no box, and touch nothing.
+TEST_F(DosFiles, ConfinedRequestsKeepToTheCurrentDirectory) {
+  hostWrite("OUT.QMX", "out");
+  fs::create_directories(dir_ / "game" / "SUB");
+  hostWrite("game/GAME.QMX", "game");
+  hostWrite("game/SUB/IN.QMX", "in");
+  fs::current_path(dir_ / "game");
+  struct Confined {
+    Confined() { confineToCurrentDirectory(true); }
+    ~Confined() { confineToCurrentDirectory(false); }
+  } confined;
+  const std::string absolute = (dir_ / "OUT.QMX").string();
+  for (const char* name : {"SUB\\IN.QMX", "sub/in.qmx", "..\\OUT.QMX", "../OUT.QMX", "C:..\\OUT.QMX", "C:\\OUT.QMX",
+                           absolute.c_str(), "D:OUT.QMX", "a:GAME.QMX", "..", ".", ".GAME", "C:", ""}) {
+    EXPECT_EQ(dosOpen(name), -1) << name;
+    EXPECT_EQ(dosExtendedError(), kDosPathNotFound) << name;
+    EXPECT_EQ(dosCreate(name), -1) << name;
+    EXPECT_EQ(dosDelete(name), -1) << name;
+    EXPECT_EQ(dosRename("GAME.QMX", name), -1) << name;
+    EXPECT_EQ(dosRename(name, "NEW.QMX"), -1) << name;
+    EXPECT_EQ(dosCommitDirectory(name), -1) << name;
+  }
+  std::vector<DosFileInfo> found;
+  for (const char* pattern : {"D:*.*", "..\\*.*", "SUB\\*.*"}) EXPECT_EQ(dosFindFiles(pattern, &found), -1) << pattern;
+  EXPECT_TRUE(criticalErrors.empty());
+  EXPECT_EQ(hostNames(dir_), (std::vector<std::string>{"OUT.QMX", "game"}));
+  EXPECT_EQ(hostRead("OUT.QMX"), "out");
+  EXPECT_EQ(hostNames(dir_ / "game"), (std::vector<std::string>{"GAME.QMX", "SUB"}));
+  EXPECT_EQ(hostNames(dir_ / "game" / "SUB"), (std::vector<std::string>{"IN.QMX"}));
+
+  // Its own files are as ever: in any case, on drive C, and under the
+  // temporary name of a save.
+  EXPECT_EQ(readAll("c:game.qmx"), "game");
+  const int out = dosCreate("GAME.QMX.TMP");
+  ASSERT_GE(out, 0);
+  EXPECT_EQ(dosWrite(out, "new", 3), 3);
+  EXPECT_EQ(dosClose(out), 0);
+  EXPECT_EQ(dosRename("GAME.QMX.TMP", "C:GAME.QMX"), 0);
+  EXPECT_EQ(dosCommitDirectory("GAME.QMX"), 0);
+  EXPECT_EQ(readAll("GAME.QMX"), "new");
+  EXPECT_EQ(dosFindFiles("C:*.QMX", &found), 1);
 }
 
 // Counts what the file layer tells the backend about the disk.

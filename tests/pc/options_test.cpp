@@ -42,13 +42,23 @@ TEST(Options, SettingsAndTheSavedGameInAnyOrder) {
   EXPECT_EQ(replay.error, "");
   EXPECT_EQ(replay.replay, "a.qmj");
   EXPECT_EQ(replay.replaySpeed, 0);
+  EXPECT_EQ(replay.remote, -1);
+
+  // The game server's game: its socket, and a game brought back.
+  HostOptions remote = parse({"--remote", "3", "--replay", "old.qmj", "--replay-speed=0", "--record", "new.qmj"});
+  EXPECT_EQ(remote.error, "");
+  EXPECT_EQ(remote.remote, 3);
+  EXPECT_EQ(remote.replay, "old.qmj");
+  EXPECT_EQ(remote.record, "new.qmj");
+  EXPECT_EQ(parse({"--remote=0"}).remote, 0);
 }
 
 TEST(Options, RefusedCommandLines) {
   const std::vector<std::vector<const char*>> refused = {
       {"--scale", "0"},         {"--scale", "x"},   {"--scale"},          {"--replay-speed", "-1"},
       {"--frobnicate"},         {"a", "b"},         {"--record", ""},     {"--record=x", "--replay", "x"},
-      {"--replay-speed", "2x"}, {"--replay", "a.qmj", "war"},
+      {"--replay-speed", "2x"}, {"--replay", "a.qmj", "war"}, {"--remote"},    {"--remote", "-1"},
+      {"--remote", "3x"},       {"--remote", "99999999999"},
       // Larger than the largest screen, 7680 x 4320, shows.
       {"--scale", "9"},         {"--scale", "11", "--no-aspect"}, {"--scale", "99999999999999999999"},
   };

@@ -42,6 +42,7 @@ void Writer::append(const Record& record) {
     encodeRecord(record, &previousScreen_, bytes);
   }
   emit(bytes);
+  if (key && keysOnDisk_ && keysOnDisk_()) sync();
 }
 
 void Writer::check(bool answer) {
@@ -102,6 +103,17 @@ void Writer::put(const Bytes& bytes) {
     return;
   }
   written_ += bytes.size();
+}
+
+void Writer::sync() {
+  if (!file_) return;
+  int synced;
+  while ((synced = fdatasync(fileno(file_))) != 0 && errno == EINTR) {
+  }
+  if (synced != 0) {
+    failure_ = std::strerror(errno);
+    close();
+  }
 }
 
 void Writer::close() {

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -31,6 +32,11 @@ class Writer {
 
   void begin(const Header& header);
   void append(const Record& record);
+  // From here on, whenever `wanted` answers true, a key's record is on the
+  // disk (fdatasync) before append() returns, so that no key the program
+  // goes on to act on is lost even to a power cut. Keys replayed from an
+  // older journal need not be: it still holds them.
+  void keepKeysOnDisk(std::function<bool()> wanted) { keysOnDisk_ = std::move(wanted); }
   void check(bool answer);
   void finish();
 
@@ -44,6 +50,7 @@ class Writer {
   void emit(const Bytes& bytes);
   void appendCheckpoint(bool endMark, Bytes& out);
   void put(const Bytes& bytes);
+  void sync();
   void close();
 
   std::FILE* file_;
@@ -54,6 +61,7 @@ class Writer {
   size_t sinceCheckpoint_ = 0;
   uint32_t previousScreen_ = 0;
   Checks checks_{false, 0};  // the run of key checks not yet written
+  std::function<bool()> keysOnDisk_;
 };
 
 }  // namespace qmx::pc::journal

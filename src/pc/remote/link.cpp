@@ -1,0 +1,179 @@
+// The remote backend's socket: frames out and in, the waits in poll(), the
+// keys, the time the program owes, and the ways the program ends.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+
+#include "pc/heldstreams.h"
+#include "pc/remote/remote.h"
+
+namespace qmx::pc {
+
+namespace {
+
+// A PC's keyboard buffer holds 15 keys; more are lost.
+constexpr size_t kKeyBuffer = 15;
+// The status when the server's socket went away.
+constexpr int kLostStatus = 1;
+constexpr size_t kReadSize = 16384;
+// The room for the message of `end`: the frame's kind, status and count.
+constexpr size_t kEndMessageRoom = net::kMaxFrame - 7;
+
+}  // namespace
+
+RemoteBackend::RemoteBackend(int socket, bool catchingUp) : socket_(socket), live_(!catchingUp) {
+  const int flags = fcntl(socket_, F_GETFL);
+  if (flags >= 0) fcntl(socket_, F_SETFL, flags | O_NONBLOCK);
+}
+
+// ---------------------------------------------------------------- keys
+
+uint16_t RemoteBackend::readKey() {
+  live_ = true;
+  settle();
+  flush();
+  if (keys_.empty()) {
+    send(net::Waiting{});
+    sendQueued();
+  }
+  while (keys_.empty()) pump(-1);
+  const uint16_t key = keys_.front();
+  keys_.pop_front();
+  return key;
+}
+
+bool RemoteBackend::keyWaiting() {
+  // Catching up, nothing has been shown that a key could answer.
+  if (!live_) return false;
+  settle();
+  flush();
+  pump(0);
+  return !keys_.empty();
+}
+
+void RemoteBackend::take(const net::Frame& frame) {
+  if (ending_) return;
+  if (const auto* key = std::get_if<net::SeatKey>(&frame)) {
+    if (key->slot == keyboard_.slot && keys_.size() < kKeyBuffer) keys_.push_back(key->key);
+  } else if (const auto* pressed = std::get_if<net::SeatBreak>(&frame)) {
+    if (pressed->slot != keyboard_.slot) return;
+    if (pressed->which == net::BreakKind::CtrlC) {
+      raiseCtrlC();
+    } else {
+      raiseCtrlBreak();
+    }
+  } else if (std::holds_alternative<net::Hangup>(frame)) {
+    hangUp();
+  } else {
+    lost("the server sent a frame the game does not take");
+  }
+}
+
+// ---------------------------------------------------------------- time
+
+void RemoteBackend::tone(int hz, int ms) {
+  live_ = true;
+  flush();
+  if (ms > 0) {
+    send(net::Tone{static_cast<uint16_t>(std::clamp(hz, 0, 65535)), static_cast<uint16_t>(std::min(ms, 65535))});
+    sendQueued();
+  }
+  speaker_.tone(hz, ms, Speaker::Clock::now());
+}
+
+void RemoteBackend::delay(int ms) {
+  live_ = true;
+  flush();
+  speaker_.delay(ms, Speaker::Clock::now());
+}
+
+long RemoteBackend::clockSeconds() {
+  settle();
+  return static_cast<long>(std::time(nullptr));
+}
+
+void RemoteBackend::settle() {
+  for (int left; (left = speaker_.settle(Speaker::Clock::now())) > 0;) pump(left);
+}
+
+// ---------------------------------------------------------------- the end
+
+void RemoteBackend::writeStderr(const std::string& text) {
+  stderr_ += text;
+  writeAll(STDERR_FILENO, text);
+}
+
+void RemoteBackend::exit(int status) {
+  // Frames that come now are for a game that is over.
+  ending_ = true;
+  live_ = true;
+  flush();
+  settle();
+  send(net::End{status, stderr_.substr(0, kEndMessageRoom)});
+  sendQueued();
+  std::exit(status);
+}
+
+void RemoteBackend::hangUp() {
+  writeStderr(runHangupHandler());
+  // Past the layer, as the terminal is ended by the signal.
+  RemoteBackend::exit(kHangupStatus);
+}
+
+void RemoteBackend::lost(const std::string& why) {
+  if (!why.empty()) writeAll(STDERR_FILENO, "quelmordanix: " + why + "\n");
+  _exit(kLostStatus);
+}
+
+// ---------------------------------------------------------------- the socket
+
+void RemoteBackend::send(const net::Frame& frame) { net::appendStreamed(frame, &out_); }
+
+void RemoteBackend::sendQueued() {
+  writeSome();
+  while (outAt_ < out_.size()) pump(-1);
+}
+
+void RemoteBackend::pump(int timeoutMs) {
+  struct pollfd watched = {socket_, static_cast<short>(POLLIN | (outAt_ < out_.size() ? POLLOUT : 0)), 0};
+  const int ready = poll(&watched, 1, timeoutMs);
+  if (ready < 0 && errno != EINTR) lost("");
+  if (ready <= 0) return;
+  if (watched.revents & POLLOUT) writeSome();
+  if (watched.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) readSome();
+}
+
+void RemoteBackend::writeSome() {
+  while (outAt_ < out_.size()) {
+    const ssize_t n = ::send(socket_, out_.data() + outAt_, out_.size() - outAt_, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    if (n <= 0) lost("");
+    outAt_ += static_cast<size_t>(n);
+  }
+  out_.clear();
+  outAt_ = 0;
+}
+
+void RemoteBackend::readSome() {
+  uint8_t bytes[kReadSize];
+  const ssize_t n = ::recv(socket_, bytes, sizeof bytes, 0);
+  if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return;
+  if (n <= 0) lost("");
+  reader_.feed(bytes, static_cast<size_t>(n));
+  while (std::optional<net::Frame> frame = reader_.next()) take(*frame);
+  if (reader_.broken()) lost("the server's stream is broken: " + reader_.error());
+}
+
+RemoteBackend* installRemote(int socket, bool catchingUp) {
+  return static_cast<RemoteBackend*>(installBackend(std::make_unique<RemoteBackend>(socket, catchingUp)));
+}
+
+}  // namespace qmx::pc
