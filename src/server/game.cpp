@@ -1,6 +1,7 @@
 #include "server/game.h"
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
@@ -177,7 +178,10 @@ void Game::writeProgram() {
   asio::async_write(socket_, asio::buffer(inFlight_),
                     [self = shared_from_this(), generation](const boost::system::error_code& error, size_t) {
                       self->inFlight_.clear();
-                      if (error || generation != self->generation_) return;
+                      // A failed write to the current program: its stream
+                      // is ending. An earlier program's: the current one's
+                      // frames may be waiting behind it.
+                      if (error && generation == self->generation_) return;
                       self->writeProgram();
                     });
 }
