@@ -16,9 +16,10 @@ over HTTP and WebSocket as players' clients drive it.
   flood      a client that reads nothing while a flood goes by is dropped
              the frames it missed and sent its whole screen once it reads
   resume     the server killed (SIGKILL) and started again brings the game
-             back from its journal and the players rejoin it; a program
-             that crashes is started again once; one that cannot come back
-             ends the game
+             back from its journal (from the one put aside, when coming back
+             was cut short) and the players rejoin it; a program that
+             crashes is started again once; one that cannot come back ends
+             its game, and the game next door plays on
   stop       SIGTERM closes every seat with 1012 and ends the programs;
              the server started again brings the game back
   end        a game whose program ends: every seat gets `end` and 1000, the
@@ -348,6 +349,12 @@ def case_resume(env):
     ann.until(lambda c: c.row(2) == "abc", "Ann's keys")
     first.signal(signal.SIGKILL)
     first.wait()
+    # As if a server had been killed again while the game was coming back:
+    # the journal put aside is whole, the new one only begun.
+    journal = os.path.join(env.game_dir(game), "journal.qmj")
+    os.rename(journal, os.path.join(env.game_dir(game), "journal.old.qmj"))
+    with open(journal, "w") as f:
+        f.write("0 83\n")
 
     second = env.server()
     ann = second.client(game, token)
@@ -357,6 +364,9 @@ def case_resume(env):
     bob.until(lambda c: c.row(0) == "WAITING FOR ANN" and c.text() == "Ann is giving orders", "Bob's screen")
     ann.type("d")
     ann.until(lambda c: c.row(2) == "abcd", "Ann plays on")
+    other, other_token = env.game(second)
+    neighbour = second.client(other, other_token)
+    neighbour.until(lambda c: c.text() == "the setup", "the game next door")
     check(not os.path.exists(os.path.join(env.game_dir(game), "journal.old.qmj")), "the old journal stays")
     check(env.journal(game) == keys("S", 0) + keys("Gabcd", 1), "the journal: %r" % env.journal(game))
     check("game %s: brought back" % game in second.log(), "the log:\n" + second.log())
@@ -378,6 +388,8 @@ def case_resume(env):
     status, body = second.describe(game, token)
     check(body["state"] == "over" and body["end"] == {"status": 71, "message": "the game could not be brought back"},
           "over: %r" % body)
+    neighbour.type("1")
+    neighbour.until(lambda c: c.row(2) == "1", "the game next door plays on")
 
 
 # ---------------------------------------------------------------- stop
