@@ -2,9 +2,10 @@
 """The game server, run with the fake game program (fakegame.py), driven
 over HTTP and WebSocket as players' clients drive it.
 
-  api        making a game, reading it with each kind of token (a missing
-             game and a wrong token get the same answer), the seats and
-             their invitations, the front page, a request too large
+  api        the command line; making a game, reading it with each kind of
+             token (a missing game and a wrong token get the same answer),
+             the seats and their invitations, the front page, a request
+             too large
   privacy    a private screen and its tones reach its own seat only, every
              frame of every seat checked; keys from a seat that does not
              hold the keyboard change nothing; a key sent just before a
@@ -20,8 +21,9 @@ over HTTP and WebSocket as players' clients drive it.
              was cut short) and the players rejoin it; a program that
              crashes is started again once; one that cannot come back ends
              its game, and the game next door plays on
-  stop       SIGTERM closes every seat with 1012 and ends the programs;
-             the server started again brings the game back
+  stop       one server at a time on a data folder; SIGTERM closes every
+             seat with 1012 and ends the programs; the server started again
+             brings the game back
   end        a game whose program ends: every seat gets `end` and 1000, the
              game stays over, also after a restart
   files      the page and its files from --web, and nothing outside it
@@ -37,6 +39,7 @@ import re
 import shutil
 import signal
 import socket
+import subprocess
 import sys
 import tempfile
 import traceback
@@ -116,6 +119,13 @@ def setup(env, server):
 # ---------------------------------------------------------------- api
 
 def case_api(env):
+    for args, code, text in [(["--version"], 0, "quelmordanix-server 1.0\n"), (["--help"], 0, "--game-program PATH"),
+                             (["--frobnicate"], 2, "unknown option --frobnicate"),
+                             (["--listen", "8080"], 2, "--listen wants ADDRESS:PORT"),
+                             (["--game-program", "/nonexistent"], 1, "no game program at /nonexistent")]:
+        done = subprocess.run([env.binary] + args, capture_output=True, text=True, timeout=TIMEOUT)
+        check(done.returncode == code and text in done.stdout + done.stderr, "%r: %r" % (args, done))
+
     server = env.server()
     status, headers, body = server.request("GET", "/")
     check(status == 200 and headers["Content-Type"].startswith("text/html") and b"New game" in body,
@@ -405,6 +415,10 @@ def case_stop(env):
     bob.until(lambda c: c.text() == "waiting for Ann", "Bob's status")
     ann.type("xyz")
     ann.until(lambda c: c.row(2) == "xyz", "Ann's keys")
+    twin = subprocess.run([env.binary, "--listen", "127.0.0.1:0", "--data", env.data, "--game-program", env.program],
+                          capture_output=True, text=True, timeout=TIMEOUT)
+    check(twin.returncode == 1 and "another server is running the games of" in twin.stderr,
+          "a second server on the same games: %r" % twin)
     first.signal(signal.SIGTERM)
     for c in (ann, bob):
         check(c.until_closed() == (1012, "the server is restarting"), "closed: %r" % (c.closed,))
