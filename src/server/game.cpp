@@ -323,14 +323,20 @@ void Game::ended(const net::End& end) {
   record_.end = end;
   save();
   log("over (status " + std::to_string(end.status) + ")");
-  const Bytes frame = bytesOf(end);
   for (const Attached& a : attached_) {
-    a.player->send(statusFor(a.seat));
-    a.player->send(frame);
-    a.player->close(1000, "the game is over", true);
+    farewell(*a.player, a.seat);
     table_.disconnect(a.seat);
   }
   attached_.clear();
+}
+
+// A seat of a game that is over is sent its last screen whole (whatever it
+// missed, were it behind) and how the game ended, and closed with 1000.
+void Game::farewell(Player& player, SeatId seat) {
+  std::vector<Bytes> frames = wholeView(seat);
+  if (record_.end) frames.push_back(bytesOf(*record_.end));
+  player.sendWhole(std::move(frames));
+  player.close(1000, "the game is over", true);
 }
 
 // ---------------------------------------------------------------- the seats
@@ -390,6 +396,10 @@ void Game::join(const std::shared_ptr<Player>& player, const std::string& token)
     player->close(1012, "the server is restarting", false);
     return;
   }
+  if (record_.state == State::Over) {
+    farewell(*player, *seat);
+    return;
+  }
   const std::string name = "seat " + std::to_string(*seat);
   for (auto it = attached_.begin(); it != attached_.end(); ++it) {
     if (it->seat == *seat) {
@@ -401,12 +411,6 @@ void Game::join(const std::shared_ptr<Player>& player, const std::string& token)
   }
   table_.connect(*seat);
   player->sendWhole(wholeView(*seat));
-  if (record_.state == State::Over) {
-    table_.disconnect(*seat);
-    if (record_.end) player->send(bytesOf(*record_.end));
-    player->close(1000, "the game is over", true);
-    return;
-  }
   log(name + " joined");
   for (const Attached& a : attached_) a.player->send(statusFor(a.seat));
   attached_.push_back({*seat, player});

@@ -98,6 +98,7 @@ class Game : public std::enable_shared_from_this<Game> {
   void seatsNamed(const net::Seats& seats);
   void waiting();
   void ended(const net::End& end);
+  void farewell(Player& player, SeatId seat);
 
   // The seats.
   void toAudience(Audience audience, const Bytes& frame);
