@@ -4,6 +4,8 @@
 #   install-deps.sh play   building and playing (compiler, CMake, Ninja, the
 #                          libraries, the font); the default
 #   install-deps.sh web    building the browser edition
+#   install-deps.sh server building the game server (Boost, OpenSSL), with
+#                          the game and the browser edition it serves
 #   install-deps.sh test   everything the whole test suite needs: the above,
 #                          and the test tools (sanitizer runtimes, valgrind,
 #                          tmux, faketime, X and browser test drivers, the
@@ -12,17 +14,19 @@ set -euo pipefail
 
 play=(g++ cmake ninja-build python3 libncurses-dev libsdl2-dev libpng-dev console-data)
 web=(emscripten cmake ninja-build python3 console-data)
-test=("${play[@]}" "${web[@]}" libgtest-dev libgmock-dev libbenchmark-dev tmux locales faketime
+server=("${play[@]}" "${web[@]}" libboost1.81-dev libboost-json1.81-dev libssl-dev)
+test=("${server[@]}" libgtest-dev libgmock-dev libbenchmark-dev tmux locales faketime
   clang-14 libclang-rt-14-dev valgrind xvfb xauth xdotool chromium chromium-driver python3-selenium
-  python3-pil dpkg-dev desktop-file-utils python3-xlib openbox imagemagick)
+  python3-pil dpkg-dev desktop-file-utils python3-xlib openbox imagemagick python3-websocket)
 
 # Players get no recommended extras; the test machine takes Debian's usual set.
 lean=(--no-install-recommends)
 case "${1:-play}" in
   play) packages=("${play[@]}") ;;
   web) packages=("${web[@]}") ;;
+  server) packages=("${server[@]}") ;;
   test) packages=("${test[@]}"); lean=() ;;
-  *) echo "usage: install-deps.sh [play|web|test]" >&2; exit 2 ;;
+  *) echo "usage: install-deps.sh [play|web|server|test]" >&2; exit 2 ;;
 esac
 
 missing=()

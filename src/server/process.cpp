@@ -1,0 +1,142 @@
+#include "server/process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace qmx::server {
+
+namespace {
+
+// The program's environment: nothing of the server's (no secret, no home),
+// a search path for a script's interpreter and nothing else.
+char kPath[] = "PATH=/usr/local/bin:/usr/bin:/bin";
+
+// A descriptor moved above the standard ones and the socket's place, so
+// that the child's dup2 calls cannot overwrite one another's source.
+int high(int fd) {
+  if (fd < 0) return fd;
+  const int moved = fcntl(fd, F_DUPFD_CLOEXEC, 10);
+  close(fd);
+  return moved;
+}
+
+// In the child, between fork and exec: only async-signal-safe calls.
+[[noreturn]] void becomeGame(const char* folder, int null, int log, int socket, char* const* argv, char* const* envp) {
+  setpgid(0, 0);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  struct sigaction defaults {};
+  defaults.sa_handler = SIG_DFL;
+  sigaction(SIGPIPE, &defaults, nullptr);
+  if (dup2(null, 0) < 0 || dup2(null, 1) < 0 || dup2(log, 2) < 0 || dup2(socket, kGameSocketFd) < 0) _exit(127);
+  close_range(kGameSocketFd + 1, ~0U, 0);
+  if (chdir(folder) == 0) execve(argv[0], argv, envp);
+  const char* parts[] = {"quelmordanix-server: cannot start ", argv[0], "\n"};
+  for (const char* part : parts) {
+    if (write(2, part, strlen(part)) < 0) break;
+  }
+  _exit(127);
+}
+
+}  // namespace
+
+Reaper::Reaper(boost::asio::io_context& io) : sigchld_(io, SIGCHLD) { listen(); }
+
+void Reaper::listen() {
+  sigchld_.async_wait([this](const boost::system::error_code& error, int) {
+    if (error) return;
+    reap();
+    listen();
+  });
+}
+
+void Reaper::reap() {
+  for (;;) {
+    Ended ended;
+    int status = 0;
+    {
+      std::lock_guard lock(mutex_);
+      const pid_t pid = waitpid(-1, &status, WNOHANG);
+      if (pid <= 0) return;
+      auto found = running_.find(pid);
+      if (found == running_.end()) continue;
+      ended = std::move(found->second);
+      running_.erase(found);
+    }
+    ended(status);
+  }
+}
+
+std::optional<Started> Reaper::start(const Launch& launch, Ended ended, std::string* why) {
+  std::vector<std::string> words{launch.program};
+  words.insert(words.end(), launch.args.begin(), launch.args.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  char* envp[] = {kPath, nullptr};
+  const std::string folder = launch.folder.string();
+
+  int pair[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
+    *why = std::string("cannot make a socket pair: ") + std::strerror(errno);
+    return std::nullopt;
+  }
+  const int null = high(open("/dev/null", O_RDWR | O_CLOEXEC));
+  const int log = high(open(launch.log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600));
+  const int child = high(pair[1]);
+  auto closeAll = [&]() {
+    for (int fd : {null, log, child}) {
+      if (fd >= 0) close(fd);
+    }
+  };
+  if (null < 0 || log < 0 || child < 0) {
+    *why = std::string("cannot open the program's files: ") + std::strerror(errno);
+    closeAll();
+    close(pair[0]);
+    return std::nullopt;
+  }
+
+  // Under the lock, so that the reaper cannot take the child's end before
+  // it is known.
+  std::lock_guard lock(mutex_);
+  const pid_t pid = fork();
+  if (pid == 0) becomeGame(folder.c_str(), null, log, child, argv.data(), envp);
+  const int error = errno;
+  closeAll();
+  if (pid < 0) {
+    close(pair[0]);
+    *why = std::string("cannot start a process: ") + std::strerror(error);
+    return std::nullopt;
+  }
+  setpgid(pid, pid);  // as the child does, whichever comes first
+  running_.emplace(pid, std::move(ended));
+  return Started{pid, pair[0]};
+}
+
+void Reaper::signal(pid_t pid, int signal) {
+  std::lock_guard lock(mutex_);
+  if (running_.count(pid)) ::kill(-pid, signal);
+}
+
+void Reaper::killAll() {
+  std::lock_guard lock(mutex_);
+  for (const auto& [pid, ended] : running_) ::kill(-pid, SIGKILL);
+}
+
+std::string describeEnd(int waitStatus) {
+  if (WIFSIGNALED(waitStatus)) return "killed by signal " + std::to_string(WTERMSIG(waitStatus));
+  return "exit status " + std::to_string(WEXITSTATUS(waitStatus));
+}
+
+int exitStatusOf(int waitStatus) {
+  return WIFSIGNALED(waitStatus) ? 128 + WTERMSIG(waitStatus) : WEXITSTATUS(waitStatus);
+}
+
+}  // namespace qmx::server

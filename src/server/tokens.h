@@ -1,0 +1,34 @@
+// The secrets of a game: its tokens, and what the server keeps of them.
+// A token is 128 random bits written as 32 lower-case hex digits; the
+// server stores only its SHA-256, and compares hashes in constant time. The
+// invitations are derived from the creator's token, so that they can be
+// shown to the creator again without being kept.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace qmx::server {
+
+// `bytes` random bytes from the system's generator, as lower-case hex.
+// Throws when the generator fails: no game is made with a guessable token.
+std::string randomHex(size_t bytes);
+
+std::string newToken();
+std::string newGameId();
+
+// 32 (token) or 16 (game) lower-case hex digits, nothing else.
+bool isToken(std::string_view text);
+bool isGameId(std::string_view text);
+
+// SHA-256 of the text, as lower-case hex.
+std::string hashOf(std::string_view text);
+
+// Equal hashes, in a time that does not depend on where they differ.
+bool sameHash(std::string_view a, std::string_view b);
+
+// The invitation of `slot` in `game`: HMAC-SHA-256 keyed with the creator's
+// token over "GAME/SLOT", its first 128 bits as hex.
+std::string invitationToken(std::string_view creatorToken, std::string_view game, int slot);
+
+}  // namespace qmx::server
