@@ -7,13 +7,18 @@
   already running) to the title box on the canvas, the program waiting for
   its first key: the best and the median of several loads, the first load
   of a fresh profile apart (nothing in the browser's caches);
+- the time the page takes to draw a whole screen again (the picture
+  scaled to the screen's pixels and put on the canvas), at the bench's
+  window and at a large one: the best of several;
 - the CPU used while the game waits for a key, on four screens: the title
   box, the menu bar, the Save Game name (a blinking cursor) and the
   built-in command interpreter's prompt (the same): the page's own process
   (the renderer, as DevTools counts its ProcessTime), and the whole browser
   (every process and thread of headless Chromium), next to the whole
-  browser on an empty page. On a busy machine the whole browser's figure
-  wanders by a few per cent.
+  browser on an empty page, and on a bare page that only shows a box of
+  a cursor's size blinking at the cursor's rate: what the browser itself
+  spends to show the frames of a blink, whatever the page. On a busy
+  machine the whole browser's figure wanders by a few per cent.
 
 Usage: web.py PAGE-DIR      (scripts/web.sh --build makes build/web)
 Needs chromium, chromedriver, python3-selenium (run it with /usr/bin/python3).
@@ -38,6 +43,11 @@ from selenium.webdriver.common.keys import Keys
 
 LOADS = 7
 IDLE = 10.0  # seconds of waiting measured on each screen
+REDRAWS = 5
+# A box of a cursor's size, shown and hidden every 8 frames of a 70 Hz display.
+BARE_BLINK = ("data:text/html,<body style='background:%23000'><div id=c style='width:13px;height:4px;"
+              "background:%23aaa'></div><script>var c=document.getElementById('c');setInterval(function(){"
+              "c.style.visibility=c.style.visibility?'':'hidden'},8000/70)</script>")
 
 
 class Quiet(http.server.SimpleHTTPRequestHandler):
@@ -128,6 +138,18 @@ def main():
         rows.append(("load to the title box, best / median of %d" % len(rest),
                      "%.0f / %.0f ms" % (min(rest), statistics.median(rest)), "< 1000 ms"))
 
+        for size in ((1100, 900), (2200, 1500)):
+            driver.set_window_size(*size)
+            driver.get(url)
+            settle(driver)
+            best, pixels = driver.execute_script(
+                "var best = Infinity; for (var i = 0; i < arguments[0]; ++i) { var t = performance.now();"
+                " Module.qmxFitScreen(); best = Math.min(best, performance.now() - t); }"
+                " var s = document.getElementById('screen'); return [best, s.width + ' x ' + s.height];", REDRAWS)
+            rows.append(("a whole screen drawn again, %s screen pixels, best of %d" % (pixels, REDRAWS),
+                         "%.1f ms" % best, ""))
+        driver.set_window_size(1100, 900)
+
         screens = [("the title box", ""), ("the menu bar", Keys.ENTER * 9),
                    ("the Save Game name, cursor blinking", "ss"),
                    ("the command interpreter's prompt, cursor blinking", Keys.ESCAPE + Keys.ESCAPE + "so")]
@@ -143,6 +165,10 @@ def main():
         driver.get("about:blank")
         page, whole = idle_cpu(driver, profile)
         rows.append(("CPU on an empty page, for comparison: the page / the whole browser",
+                     "%.2f / %.2f %% of a core" % (page, whole), ""))
+        driver.get(BARE_BLINK)
+        page, whole = idle_cpu(driver, profile)
+        rows.append(("CPU on a bare page blinking a box at the cursor's rate: the page / the whole browser",
                      "%.2f / %.2f %% of a core" % (page, whole), ""))
     finally:
         driver.quit()

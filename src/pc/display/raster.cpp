@@ -111,20 +111,24 @@ void rasterise(const Screenshot& shot, BlinkPhase phase, Picture* picture) {
   }
 }
 
-bool blinkMatters(const Screenshot& shot) {
+BlinksShown blinksShown(const Screenshot& shot) {
+  BlinksShown shown;
   if (cursorOnPage(shot)) {
     const CursorLines cursor = cursorLines(shot.cursorStart, shot.cursorEnd);
-    if (cursor.first <= cursor.last) return true;
+    shown.cursor = cursor.first <= cursor.last;
   }
-  for (int cell = 0; cell < kVideoCells; ++cell) {
+  for (int cell = 0; cell < kVideoCells && !shown.text; ++cell) {
     const CellColours& colours = coloursOf(shot.page[2 * cell + 1], shot.monochrome);
     if (!colours.blink || colours.foreground == colours.background) continue;
-    if (colours.underline) return true;
-    for (int line = 0; line < kCellHeight; ++line) {
-      if (cellLine(shot.page[2 * cell], line) != 0) return true;
-    }
+    shown.text = colours.underline;
+    for (int line = 0; line < kCellHeight && !shown.text; ++line) shown.text = cellLine(shot.page[2 * cell], line) != 0;
   }
-  return false;
+  return shown;
+}
+
+bool blinkMatters(const Screenshot& shot) {
+  const BlinksShown shown = blinksShown(shot);
+  return shown.text || shown.cursor;
 }
 
 }  // namespace qmx::pc
