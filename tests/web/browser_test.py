@@ -32,6 +32,16 @@ headless Chromium through Selenium, with a fresh browser profile.
           page's folder with its button and replayed with ?replay= as fast as
           the page goes: each ends the program as recorded, with every
           screen the same.
+  folder  The folder in the browser's storage: two tabs of one browser (the
+          second waits, takes over, the first stops and says why; without
+          the browser's locks neither deletes the other's games), the game
+          kept through a reload (offered, never overwritten), a journal
+          kept to its last key through a reload, the folder an earlier page
+          kept.
+  page    The page around the picture: keys after the list of saved games,
+          the cursor blinking without waking the program on a screen the
+          browser does not scale, files too large refused unread, accents
+          in names, messages until the next key, the address's words.
 
 Usage: browser_test.py build|play|shell|replay|folder|page QMX-SCRIPT SOURCE-DIR
 Exit status 77: emscripten, chromium, chromedriver, Selenium or PIL is missing.
@@ -450,7 +460,8 @@ def test_folder(tool):
     reload, a journal kept to its last key, the folder of an earlier page."""
     server = Server(PAGE)
     try:
-        for part in (two_tabs, kept_game, journal_to_the_last_key, functools.partial(earlier_folder, tool)):
+        for part in (two_tabs, two_tabs_without_locks, kept_game, journal_to_the_last_key,
+                     functools.partial(earlier_folder, tool)):
             # Each part in a browser of its own: one stuck does not stop the others.
             try:
                 part(server)
@@ -492,6 +503,30 @@ def two_tabs(server):
         driver.switch_to.window(third)
         browser.settle("the third tab plays once the second is closed")
         check("TABB.QMX" in browser.saves(), "the third tab has the folder", str(browser.saves()))
+    finally:
+        browser.close()
+
+
+def two_tabs_without_locks(server):
+    """Where the browser lends no locks (a page served by plain http from
+    another machine) both tabs play: each stores only what it changed."""
+    browser = Browser(server)
+    try:
+        driver = browser.driver
+        no_locks = "Object.defineProperty(Navigator.prototype, 'locks', {get: function () { return undefined; }});"
+        driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": no_locks})
+        browser.open("?clock=%d" % EPOCH, "the first tab")
+        browser.keys(TO_MENU, "the first tab at its menu")
+        first = driver.current_window_handle
+        driver.switch_to.new_window("tab")
+        driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": no_locks})
+        browser.open("?clock=%d" % (EPOCH + 1), "the second tab")
+        browser.keys(TO_MENU + "ss" + "TABB{Enter}" + "{Enter}", "the second tab saves as TABB")
+        driver.switch_to.window(first)
+        browser.keys("t{Enter}", "the first tab ends a turn")
+        browser.open("", "the first tab reloaded")
+        check("TABB.QMX" in browser.saves(), "a tab does not delete a game another tab saved meanwhile",
+              str(browser.saves()))
     finally:
         browser.close()
 
