@@ -7,6 +7,8 @@
   already running) to the title box on the canvas, the program waiting for
   its first key: the best and the median of several loads, the first load
   of a fresh profile apart (nothing in the browser's caches);
+- the time from choosing a file of 1.2 GB with the page's button to the
+  page's refusal, and the program's memory then;
 - the time the page takes to draw a whole screen again (the picture
   scaled to the screen's pixels and put on the canvas), at the bench's
   window and at a large one: the best of several;
@@ -39,6 +41,7 @@ from selenium import webdriver
 from selenium.webdriver.chrome.options import Options
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
 LOADS = 7
@@ -113,6 +116,31 @@ def idle_cpu(driver, profile):
     return (100 * (page_cpu(driver) - page) / IDLE, 100 * (browser_cpu(profile) - browser_total) / IDLE)
 
 
+def huge_file(driver, url):
+    """A file far larger than any saved game put to the page: the time to
+    its refusal, and the program's memory then."""
+    driver.get(url)
+    settle(driver)
+    folder = tempfile.mkdtemp(prefix="qmx-web-bench-")
+    path = os.path.join(folder, "huge.qmx")
+    with open(path, "wb") as f:
+        f.truncate(1200 << 20)  # sparse: nothing is written
+    try:
+        field = driver.find_element(By.ID, "file")
+        driver.execute_script("arguments[0].hidden = false; window.chosen = performance.now();", field)
+        field.send_keys(path)
+        end = time.monotonic() + 60
+        while "huge.qmx" not in driver.find_element(By.ID, "message").text:
+            if time.monotonic() > end:
+                raise SystemExit("the page never refused the huge file")
+            time.sleep(0.01)
+        took, memory = driver.execute_script("return [performance.now() - window.chosen, HEAPU8.length]")
+    finally:
+        subprocess.run(["rm", "-rf", folder])
+    return ("a file of 1.2 GB refused: time from choosing it, the program's memory then",
+            "%.0f ms, %.0f MiB" % (took, memory / (1 << 20)), "< 1000 ms")
+
+
 def main():
     if len(sys.argv) != 2:
         print(__doc__)
@@ -138,6 +166,7 @@ def main():
         rows.append(("load to the title box, best / median of %d" % len(rest),
                      "%.0f / %.0f ms" % (min(rest), statistics.median(rest)), "< 1000 ms"))
 
+        rows.append(huge_file(driver, url))
         for size in ((1100, 900), (2200, 1500)):
             driver.set_window_size(*size)
             driver.get(url)

@@ -93,9 +93,14 @@ var QmxFolder = (function () {
           resolve();
           return new Promise(function (release) { releaseFolder = release; });
         }).catch(function (error) {
-          if (!mine || lost) return;
-          lost = true;
-          hooks.lost(error);
+          if (mine && !lost) {
+            lost = true;
+            hooks.lost(error);
+          } else if (!mine && error.name !== 'AbortError') {
+            // Never held, and not the wait that a take-over ended: the
+            // browser lends no lock here (an opaque origin), and the tab plays.
+            resolve();
+          }
         });
       }
       request({ifAvailable: true});
