@@ -333,26 +333,24 @@ var QmxFolder = (function () {
       unlink.apply(FS, arguments);
       if (name) mark(name, 0);
     };
-    moveFile = function (from, to) {
-      rename(FOLDER + '/' + from, FOLDER + '/' + to);
-      mark(from, 0);
-      mark(to, 0);
-    };
   }
-  var moveFile = null;
 
   function guard(name, what) {
     if (what && guarded && guarded.name === name && !quiet) guarded.then(what);
   }
 
-  // The page's own reading: no change, nothing the program did.
-  function read(name) {
+  // What the page itself does to the folder: nothing the program did.
+  function quietly(action) {
     quiet = true;
     try {
-      return FS.readFile(FOLDER + '/' + name);
+      return action();
     } finally {
       quiet = false;
     }
+  }
+
+  function read(name) {
+    return quietly(function () { return FS.readFile(FOLDER + '/' + name); });
   }
 
   // ------------------------------------------------------------ the page's
@@ -379,6 +377,8 @@ var QmxFolder = (function () {
     // 'deleted'); null keeps no file.
     keep: function (name, then) { guarded = name ? {name: name, then: then} : null; },
     // Renames a file of the folder, as the page's own change.
-    move: function (from, to) { moveFile(from, to); }
+    move: function (from, to) {
+      quietly(function () { FS.rename(FOLDER + '/' + from, FOLDER + '/' + to); });
+    }
   };
 })();
