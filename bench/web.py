@@ -7,13 +7,20 @@
   already running) to the title box on the canvas, the program waiting for
   its first key: the best and the median of several loads, the first load
   of a fresh profile apart (nothing in the browser's caches);
+- the time from choosing a file of 1.2 GB with the page's button to the
+  page's refusal, and the program's memory then;
+- the time the page takes to draw a whole screen again (the picture
+  scaled to the screen's pixels and put on the canvas), at the bench's
+  window and at a large one: the best of several;
 - the CPU used while the game waits for a key, on four screens: the title
   box, the menu bar, the Save Game name (a blinking cursor) and the
   built-in command interpreter's prompt (the same): the page's own process
   (the renderer, as DevTools counts its ProcessTime), and the whole browser
   (every process and thread of headless Chromium), next to the whole
-  browser on an empty page. On a busy machine the whole browser's figure
-  wanders by a few per cent.
+  browser on an empty page, and on a bare page that only shows a box of
+  a cursor's size blinking at the cursor's rate: what the browser itself
+  spends to show the frames of a blink, whatever the page. On a busy
+  machine the whole browser's figure wanders by a few per cent.
 
 Usage: web.py PAGE-DIR      (scripts/web.sh --build makes build/web)
 Needs chromium, chromedriver, python3-selenium (run it with /usr/bin/python3).
@@ -34,12 +41,18 @@ from selenium import webdriver
 from selenium.webdriver.chrome.options import Options
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
 from cputime import process_cpu
 
 LOADS = 7
 IDLE = 10.0  # seconds of waiting measured on each screen
+REDRAWS = 5
+# A box of a cursor's size, shown and hidden every 8 frames of a 70 Hz display.
+BARE_BLINK = ("data:text/html,<body style='background:%23000'><div id=c style='width:13px;height:4px;"
+              "background:%23aaa'></div><script>var c=document.getElementById('c');setInterval(function(){"
+              "c.style.visibility=c.style.visibility?'':'hidden'},8000/70)</script>")
 
 
 class Quiet(http.server.SimpleHTTPRequestHandler):
@@ -103,6 +116,31 @@ def idle_cpu(driver, profile):
     return (100 * (page_cpu(driver) - page) / IDLE, 100 * (browser_cpu(profile) - browser_total) / IDLE)
 
 
+def huge_file(driver, url):
+    """A file far larger than any saved game put to the page: the time to
+    its refusal, and the program's memory then."""
+    driver.get(url)
+    settle(driver)
+    folder = tempfile.mkdtemp(prefix="qmx-web-bench-")
+    path = os.path.join(folder, "huge.qmx")
+    with open(path, "wb") as f:
+        f.truncate(1200 << 20)  # sparse: nothing is written
+    try:
+        field = driver.find_element(By.ID, "file")
+        driver.execute_script("arguments[0].hidden = false; window.chosen = performance.now();", field)
+        field.send_keys(path)
+        end = time.monotonic() + 60
+        while "huge.qmx" not in driver.find_element(By.ID, "message").text:
+            if time.monotonic() > end:
+                raise SystemExit("the page never refused the huge file")
+            time.sleep(0.01)
+        took, memory = driver.execute_script("return [performance.now() - window.chosen, HEAPU8.length]")
+    finally:
+        subprocess.run(["rm", "-rf", folder])
+    return ("a file of 1.2 GB refused: time from choosing it, the program's memory then",
+            "%.0f ms, %.0f MiB" % (took, memory / (1 << 20)), "< 1000 ms")
+
+
 def main():
     if len(sys.argv) != 2:
         print(__doc__)
@@ -128,6 +166,19 @@ def main():
         rows.append(("load to the title box, best / median of %d" % len(rest),
                      "%.0f / %.0f ms" % (min(rest), statistics.median(rest)), "< 1000 ms"))
 
+        rows.append(huge_file(driver, url))
+        for size in ((1100, 900), (2200, 1500)):
+            driver.set_window_size(*size)
+            driver.get(url)
+            settle(driver)
+            best, pixels = driver.execute_script(
+                "var best = Infinity; for (var i = 0; i < arguments[0]; ++i) { var t = performance.now();"
+                " Module.qmxFitScreen(); best = Math.min(best, performance.now() - t); }"
+                " var s = document.getElementById('screen'); return [best, s.width + ' x ' + s.height];", REDRAWS)
+            rows.append(("a whole screen drawn again, %s screen pixels, best of %d" % (pixels, REDRAWS),
+                         "%.1f ms" % best, ""))
+        driver.set_window_size(1100, 900)
+
         screens = [("the title box", ""), ("the menu bar", Keys.ENTER * 9),
                    ("the Save Game name, cursor blinking", "ss"),
                    ("the command interpreter's prompt, cursor blinking", Keys.ESCAPE + Keys.ESCAPE + "so")]
@@ -143,6 +194,10 @@ def main():
         driver.get("about:blank")
         page, whole = idle_cpu(driver, profile)
         rows.append(("CPU on an empty page, for comparison: the page / the whole browser",
+                     "%.2f / %.2f %% of a core" % (page, whole), ""))
+        driver.get(BARE_BLINK)
+        page, whole = idle_cpu(driver, profile)
+        rows.append(("CPU on a bare page blinking a box at the cursor's rate: the page / the whole browser",
                      "%.2f / %.2f %% of a core" % (page, whole), ""))
     finally:
         driver.quit()

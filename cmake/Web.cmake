@@ -13,11 +13,10 @@ target_link_options(quelmordanix PRIVATE
   # when they are over, with the game's code as it is (ASYNCIFY).
   -sASYNCIFY -sASYNCIFY_STACK_SIZE=131072
   -sALLOW_MEMORY_GROWTH -sENVIRONMENT=web
-  -sEXPORTED_FUNCTIONS=_main,_malloc,_free,_qmx_key,_qmx_import_name,_qmx_import
+  -sEXPORTED_FUNCTIONS=_main,_malloc,_free,_qmx_key,_qmx_blink,_qmx_screen_size,_qmx_import_name,_qmx_import,_qmx_import_refusal
   -sEXPORTED_RUNTIME_METHODS=stackSave,stackAlloc,stackRestore,stringToUTF8,UTF8ToString
-  # The game's folder, kept in the browser's storage.
-  -lidbfs.js
-  --pre-js ${page_dir}/page.js)
-set_property(TARGET quelmordanix APPEND PROPERTY LINK_DEPENDS ${page_dir}/page.js)
+  "SHELL:--pre-js ${page_dir}/folder.js" "SHELL:--pre-js ${page_dir}/screen.js" "SHELL:--pre-js ${page_dir}/page.js")
+set_property(TARGET quelmordanix APPEND PROPERTY LINK_DEPENDS ${page_dir}/folder.js ${page_dir}/screen.js
+                                                               ${page_dir}/page.js)
 add_custom_command(TARGET quelmordanix POST_BUILD
                    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${page_dir}/index.html ${QMX_WEB_DIR}/index.html)

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -30,10 +31,25 @@ constexpr const char* kFolder = "/game";
 // A saved game is a few kilobytes, the recording of a long game some tens;
 // anything far larger is neither.
 constexpr int kLargestImport = 64 << 20;
+constexpr const char* kNotImportable = "This is not a saved game of Quelmordanix, nor a recording of one.";
 
 // The page's test hook for the clock (?clock=SECONDS), or below zero.
 EM_JS(double, testClock, (), { return Module.qmxTestClock === undefined ? -1 : Module.qmxTestClock; });
 EM_JS(void, tellPage, (const char* text), { Module.qmxMessage(UTF8ToString(text)); });
+
+// What the command line's parser says of an option, in the words of the
+// page's address, which stands for the command line.
+std::string inAddressWords(std::string text) {
+  // --replay-speed before --replay, which it begins with.
+  static const std::pair<std::string_view, std::string_view> kWords[] = {
+      {"--replay-speed", "?speed="}, {"--replay", "?replay="}, {"--record", "?record="}};
+  for (const auto& [option, parameter] : kWords) {
+    for (size_t at = text.find(option); at != std::string::npos; at = text.find(option, at)) {
+      text.replace(at, option.size(), parameter);
+    }
+  }
+  return "In the address, " + text + ".";
+}
 
 // A name from the address is outside input: only a plain DOS name of the
 // page's folder is used, never a path out of it.
@@ -62,7 +78,7 @@ bool importable(const uint8_t* bytes, int size) {
 
 int main(int argc, char** argv) {
   qmx::pc::HostOptions options = qmx::pc::parseOptions(argc, argv);
-  if (!options.error.empty()) tellPage(options.error.c_str());
+  if (!options.error.empty()) tellPage(inAddressWords(options.error).c_str());
   if (chdir(kFolder) != 0) tellPage("The game's folder is missing: saved games will not be kept.");
 
   qmx::pc::WebOptions web{.monochrome = options.mono};
@@ -105,7 +121,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* qmx_import(const char* name, const u
   if (!name || !qmx::pc::parseDosName(name, false)) {
     problem = "The file has no name the game's folder can hold.";
   } else if (!importable(bytes, size)) {
-    problem = "This is not a saved game of Quelmordanix, nor a recording of one.";
+    problem = kNotImportable;
   } else if (FILE* file = std::fopen(name, "wb")) {
     const bool written = std::fwrite(bytes, 1, static_cast<size_t>(size), file) == static_cast<size_t>(size);
     if (std::fclose(file) != 0 || !written) {
@@ -116,4 +132,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* qmx_import(const char* name, const u
     problem = "The file could not be written.";
   }
   return problem.c_str();
+}
+
+// Why a file of this many bytes from the player's disk is refused by its size
+// alone, before a byte of it is read; "" when it may be taken.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* qmx_import_refusal(double size) {
+  return size > kLargestImport ? kNotImportable : "";
 }

@@ -50,6 +50,12 @@ TEST(Blink, NextChangeIsExactlyWhereThePhaseChanges) {
     EXPECT_TRUE(before.textShown != after.textShown || before.cursorShown != after.cursorShown) << start;
     EXPECT_EQ(before.textShown, blinkPhaseAt(start).textShown) << start;
     EXPECT_EQ(before.cursorShown, blinkPhaseAt(start).cursorShown) << start;
+    // The text's next change alone: the text's phase changes there, and not before.
+    const double text = nextTextBlinkChangeAt(start);
+    ASSERT_GT(text, start) << start;
+    EXPECT_LE(text - start, 16 * kFrame + 1e-6) << start;
+    EXPECT_EQ(blinkPhaseAt(std::nextafter(text, 0.0)).textShown, blinkPhaseAt(start).textShown) << start;
+    EXPECT_NE(blinkPhaseAt(text).textShown, blinkPhaseAt(start).textShown) << start;
   }
 }
 

@@ -175,6 +175,10 @@ TEST(Picture, BlinkMattersOnlyWhenAPixelWouldChange) {
     page.put(12, 40, c.code, c.attribute);
     page.cursor(12, 40, c.cursorStart, 7);
     EXPECT_EQ(blinkMatters(page.shot), c.matters) << c.what;
+    // Which blink: the cursor's where it shows, the text's for the rest.
+    const BlinksShown shown = blinksShown(page.shot);
+    EXPECT_EQ(shown.cursor, c.cursorStart != 32) << c.what;
+    EXPECT_EQ(shown.text, c.matters && c.cursorStart == 32) << c.what;
     // Where it does not matter, the two phases draw the same picture.
     if (!c.matters) {
       EXPECT_EQ(page.picture({true, true}).pixels, page.picture({false, false}).pixels) << c.what;

@@ -32,8 +32,18 @@ headless Chromium through Selenium, with a fresh browser profile.
           page's folder with its button and replayed with ?replay= as fast as
           the page goes: each ends the program as recorded, with every
           screen the same.
+  folder  The folder in the browser's storage: two tabs of one browser (the
+          second waits, takes over, the first stops and says why; without
+          the browser's locks neither deletes the other's games), the game
+          kept through a reload (offered, never overwritten), a journal
+          kept to its last key through a reload, the folder an earlier page
+          kept.
+  page    The page around the picture: keys after the list of saved games,
+          the cursor blinking without waking the program on a screen the
+          browser does not scale, files too large refused unread, accents
+          in names, messages until the next key, the address's words.
 
-Usage: browser_test.py build|play|shell|replay QMX-SCRIPT SOURCE-DIR
+Usage: browser_test.py build|play|shell|replay|folder|page QMX-SCRIPT SOURCE-DIR
 Exit status 77: emscripten, chromium, chromedriver, Selenium or PIL is missing.
 """
 import base64
@@ -165,7 +175,8 @@ class Browser:
         return self.driver.execute_script(script, *args)
 
     def settle(self, what):
-        """Waits until the program waits for a key with none typed, or has ended."""
+        """Waits until the program waits for a key with none typed, or has
+        ended, and what it wrote is in the browser's storage."""
         end = time.monotonic() + TIMEOUT
         while not self.js("return typeof Module == 'object' && (Module.qmxWaiting === true"
                           " || document.body.classList.contains('ended'))"):
@@ -173,20 +184,45 @@ class Browser:
                 check(False, what + ": the program never waited for a key", self.console())
                 raise Stuck()
             time.sleep(0.02)
+        self.driver.execute_async_script("var done = arguments[arguments.length - 1];"
+                                         "(Module.qmxStored ? Module.qmxStored() : Promise.resolve()).then(done);")
 
     def keys(self, script, what):
         key_actions(self.driver, script)
         self.settle(what)
 
-    def picture(self):
-        data = self.js("return document.getElementById('picture').toDataURL('image/png')")
+    def image(self, canvas):
+        data = self.js("return document.getElementById(arguments[0]).toDataURL('image/png')", canvas)
         return Image.open(io.BytesIO(base64.b64decode(data.split(",", 1)[1]))).convert("RGB")
+
+    def picture(self):
+        """The program's picture, as it is."""
+        return self.image("picture")
 
     def ended(self):
         return self.js("return document.body.classList.contains('ended')")
 
     def text(self, element):
         return self.driver.find_element(By.ID, element).text
+
+    def notice(self):
+        """The notice beside the picture, or "" when there is none."""
+        return self.js("var n = document.getElementById('notice'); return n && !n.hidden ? n.textContent : ''")
+
+    def press(self, label):
+        """The notice's button of this label."""
+        buttons = self.driver.find_elements(By.XPATH, "//div[@id='notice']/button[text()='%s']" % label)
+        if not buttons:
+            check(False, "the notice has a button " + label, self.notice())
+            raise Stuck()
+        buttons[0].click()
+
+    def new_tab(self, query):
+        """Opens the page in a new tab of the same browser (the same storage)
+        and switches to it: its handle."""
+        self.driver.switch_to.new_window("tab")
+        self.driver.get(self.server.url + query)
+        return self.driver.current_window_handle
 
     def saves(self):
         return self.js("return Array.from(document.querySelectorAll('#saves option')).map(o => o.value)")
@@ -349,6 +385,8 @@ def test_play(tool):
         wait_for(browser.ended, "the replay plays the session to its end", lambda: browser.text("message"))
         check("all screens the same" in browser.text("ended"), "the replay sees the screens recorded",
               browser.text("ended"))
+        colour = browser.js("return getComputedStyle(document.getElementById('endedError')).color")
+        check(colour != "rgb(255, 85, 85)", "a replay that went well is not shown as an error", colour)
 
         # Saved, reloaded, loaded again from the System menu: the same game.
         again = Headless(tool, [TO_MENU, "ss{Enter}", "{Enter}", "sl{Enter}", "{Enter}"])
@@ -417,6 +455,288 @@ def test_shell(tool):
         shutil.rmtree(upload, ignore_errors=True)
 
 
+def test_folder(tool):
+    """The folder in the browser's storage: two tabs, the game kept through a
+    reload, a journal kept to its last key, the folder of an earlier page."""
+    server = Server(PAGE)
+    try:
+        for part in (two_tabs, two_tabs_without_locks, kept_game, journal_to_the_last_key,
+                     functools.partial(earlier_folder, tool)):
+            # Each part in a browser of its own: one stuck does not stop the others.
+            try:
+                part(server)
+            except Stuck:
+                pass
+    finally:
+        server.close()
+
+
+def two_tabs(server):
+    browser = Browser(server)
+    try:
+        driver = browser.driver
+        browser.open("?clock=%d" % EPOCH, "the first tab")
+        browser.keys(TO_MENU, "the first tab at its menu")
+        first = driver.current_window_handle
+        second = browser.new_tab("")
+        wait_for(lambda: "another tab" in browser.notice(), "a second tab says the game is open in another tab",
+                 browser.notice)
+        check(not browser.js("return Module.qmxWaiting"), "the second tab plays nothing until it is told to")
+        browser.press("Play here")
+        browser.settle("the second tab takes the folder over")
+        check("another tab" not in browser.notice() and "HANGUP.QMX" in browser.notice(),
+              "once it plays, the second tab offers to resume the first tab's game", browser.notice())
+        browser.keys(TO_MENU + "ss" + "TABB{Enter}" + "{Enter}", "the second tab saves as TABB")
+        driver.switch_to.window(first)
+        wait_for(browser.ended, "the first tab stops when the second takes over", lambda: browser.text("ended"))
+        check("another tab" in browser.text("ended"), "the first tab says why it stopped", browser.text("ended"))
+        key_actions(driver, "t")  # the end of a turn, in a tab that no longer plays
+        driver.switch_to.window(second)
+        browser.open("", "the second tab reloaded")
+        check("TABB.QMX" in browser.saves() and "QUELMORD.QMX" not in browser.saves(),
+              "the game saved in the second tab is kept", str(browser.saves()))
+        # The tab that plays is closed: a tab waiting for the folder plays at once.
+        third = browser.new_tab("")
+        wait_for(lambda: "another tab" in browser.notice(), "a third tab waits", browser.notice)
+        driver.switch_to.window(second)
+        driver.close()
+        driver.switch_to.window(third)
+        browser.settle("the third tab plays once the second is closed")
+        check("TABB.QMX" in browser.saves(), "the third tab has the folder", str(browser.saves()))
+    finally:
+        browser.close()
+
+
+def two_tabs_without_locks(server):
+    """Where the browser lends no locks (a page served by plain http from
+    another machine) both tabs play: each stores only what it changed."""
+    browser = Browser(server)
+    try:
+        driver = browser.driver
+        no_locks = "Object.defineProperty(Navigator.prototype, 'locks', {get: function () { return undefined; }});"
+        driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": no_locks})
+        browser.open("?clock=%d" % EPOCH, "the first tab")
+        browser.keys(TO_MENU, "the first tab at its menu")
+        first = driver.current_window_handle
+        driver.switch_to.new_window("tab")
+        driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": no_locks})
+        browser.open("?clock=%d" % (EPOCH + 1), "the second tab")
+        browser.keys(TO_MENU + "ss" + "TABB{Enter}" + "{Enter}", "the second tab saves as TABB")
+        driver.switch_to.window(first)
+        browser.keys("t{Enter}", "the first tab ends a turn")
+        browser.open("", "the first tab reloaded")
+        check("TABB.QMX" in browser.saves(), "a tab does not delete a game another tab saved meanwhile",
+              str(browser.saves()))
+    finally:
+        browser.close()
+
+
+def kept_game(server):
+    browser = Browser(server)
+    try:
+        browser.open("?clock=%d" % EPOCH, "a game")
+        browser.keys(TO_MENU, "the game at its first menu")
+        kept = browser.download("HANGUP.QMX")
+        browser.open("?clock=%d" % (EPOCH + 1), "reloaded during the game")
+        check("HANGUP.QMX" in browser.notice() and "Resume it" in browser.notice(),
+              "after a reload the page offers to resume the game kept in HANGUP.QMX", browser.notice())
+        browser.keys(TO_MENU, "a new game at its first menu")
+        check("HANGUP1.QMX" in browser.saves() and browser.download("HANGUP1.QMX") == kept,
+              "the new game does not overwrite the kept one: it moved to HANGUP1.QMX", str(browser.saves()))
+        check(browser.download("HANGUP.QMX") != kept, "the new game is kept in HANGUP.QMX")
+        check("HANGUP1.QMX" in browser.notice(), "the page says where the kept game went", browser.notice())
+        browser.press("Resume it")
+        browser.settle("the kept game resumed")
+        check("load=HANGUP1" in browser.js("return location.search"), "Resume loads HANGUP1 as ?load= does",
+              browser.js("return location.search"))
+        # Dismissed, the offer lets the next game's hang-up save replace the kept game.
+        browser.open("?clock=%d" % (EPOCH + 2), "reloaded again")
+        browser.press("Dismiss")
+        check(not browser.notice(), "Dismiss takes the offer away", browser.notice())
+        browser.keys(TO_MENU, "a third game at its first menu")
+        check("HANGUP2.QMX" not in browser.saves(), "a dismissed game is not kept apart", str(browser.saves()))
+    finally:
+        browser.close()
+
+
+def journal_to_the_last_key(server):
+    browser = Browser(server)
+    try:
+        browser.open("?clock=%d&record=HALF" % EPOCH, "recording")
+        browser.keys(TO_MENU + "ip", "eleven keys recorded")
+        browser.open("?replay=HALF&speed=0", "the recording replayed after a reload")
+        wait_for(lambda: "replay: 11 keys" in browser.text("message"),
+                 "a reload keeps the journal up to its last key", lambda: browser.text("message"))
+    finally:
+        browser.close()
+
+
+def earlier_folder(tool, server):
+    """The saved games an earlier page kept, one record a path, are there."""
+    headless = Headless(tool, [TO_MENU, "ss{Enter}", "{Enter}"])
+    saved = headless.file("QUELMORD.QMX")
+    browser = Browser(server)
+    try:
+        browser.driver.get(server.url + "no-page")  # the same origin, without the page
+        browser.driver.execute_async_script("""
+            var done = arguments[arguments.length - 1], bytes = Uint8Array.from(atob(arguments[0]), c => c.charCodeAt(0));
+            var request = indexedDB.open('/game', 21);
+            request.onupgradeneeded = function () {
+              request.result.createObjectStore('FILE_DATA').createIndex('timestamp', 'timestamp', {unique: false});
+            };
+            request.onsuccess = function () {
+              var transaction = request.result.transaction('FILE_DATA', 'readwrite');
+              var store = transaction.objectStore('FILE_DATA');
+              store.put({timestamp: new Date(), mode: 16895}, '/game');
+              store.put({timestamp: new Date(), mode: 33206, contents: bytes}, '/game/OLD.QMX');
+              transaction.oncomplete = function () { request.result.close(); done(); };
+            };""", base64.b64encode(saved).decode())
+        browser.open("", "the page over the earlier folder")
+        check("OLD.QMX" in browser.saves() and browser.download("OLD.QMX") == saved,
+              "a game saved by an earlier page is still there", str(browser.saves()))
+    finally:
+        browser.close()
+        headless.close()
+
+
+def test_page(tool):
+    """The page around the picture: the keys after the list of saved games,
+    the blinking cursor, files from the disk, the messages."""
+    headless = Headless(tool, [TO_MENU, "s", "{Esc}ss{Enter}", "{Enter}"])
+    server = Server(PAGE)
+    browser = Browser(server)
+    upload = tempfile.mkdtemp(prefix="qmx-web-upload-")
+    parts = (functools.partial(keys_after_the_list, headless), blinking_cursor, functools.partial(huge_files, upload),
+             functools.partial(names_and_messages, upload, headless.file("QUELMORD.QMX")), address_words)
+    try:
+        for part in parts:
+            try:
+                part(browser)
+            except Stuck:
+                pass
+    finally:
+        browser.close()
+        server.close()
+        headless.close()
+        shutil.rmtree(upload, ignore_errors=True)
+
+
+def keys_after_the_list(headless, browser):
+    """The list of saved games, opened and closed without a choice, keeps no key."""
+    browser.open("?clock=%d" % EPOCH, "the title")
+    browser.keys(TO_MENU, "the menu")
+    saves = browser.driver.find_element(By.ID, "saves")
+    saves.click()
+    saves.click()
+    browser.keys("s", "a key once the list is closed")
+    expect_picture(browser, headless.screens[2], "the key went to the game")
+
+
+def address_words(browser):
+    for query, parameter in (("?speed=abc", "?speed="), ("?replay=", "?replay=")):
+        browser.open(query, query)
+        check(parameter in browser.text("message") and "--" not in browser.text("message"),
+              query + ": the page says what is wrong in the address's words", browser.text("message"))
+
+
+def blinking_cursor(browser):
+    """While the program waits, the cursor blinks by the page's timer alone:
+    the program is not woken, and each phase redraws the cursor's cell, on a
+    screen that has the pixels it shows (the browser scales nothing)."""
+    browser.open("?clock=%d" % EPOCH, "the title")
+    browser.keys(TO_MENU + "ss", "the Save Game name, its cursor blinking")
+    browser.js("""window.blinks = {waits: 0, pictures: [], screens: []};
+        var wait = Module.qmxWaitForKey, picture = Module.qmxPutPicture, screen = Module.qmxPutScreen;
+        Module.qmxWaitForKey = function (ms) { ++blinks.waits; return wait(ms); };
+        Module.qmxPutPicture = function (rgba, x, y, w, h) { blinks.pictures.push([x, y, w, h]); picture.apply(null, arguments); };
+        if (screen) Module.qmxPutScreen = function (rgba, width, x, y, w, h) {
+          blinks.screens.push([x, y, w, h]); screen.apply(null, arguments); };""")
+    wait_for(lambda: len(browser.js("return blinks.screens")) >= 4, "the cursor blinks on the screen",
+             lambda: "%d screens, %d pictures, %d waits" % tuple(
+                 browser.js("return [blinks.screens.length, blinks.pictures.length, blinks.waits]")))
+    blinks = browser.js("return blinks")
+    check(blinks["waits"] == 0, "the cursor blinks without waking the program", str(blinks))
+    cells = {(x // CELL_W, y // CELL_H, (x + w - 1) // CELL_W, (y + h - 1) // CELL_H) for x, y, w, h in blinks["pictures"]}
+    check(len(cells) == 1 and all(c[0] == c[2] and c[1] == c[3] for c in cells),
+          "each phase changes the cursor's cell alone", str(blinks["pictures"]))
+    shown = browser.js("var s = document.getElementById('screen'), r = s.getBoundingClientRect(), d = devicePixelRatio;"
+                       "return [s.width, s.height, r.width * d, r.height * d]")
+    check(abs(shown[0] - shown[2]) < 0.5 and abs(shown[1] - shown[3]) < 0.5,
+          "the screen has as many pixels as it shows: the browser scales nothing", str(shown))
+    column, row = next(iter(cells))[:2]
+    width, height = shown[0], shown[1]
+    box = (column * CELL_W * width // 720 - 1, row * CELL_H * height // 400 - 1,
+           -(-(column + 1) * CELL_W * width // 720) + 1, -(-(row + 1) * CELL_H * height // 400) + 1)
+    check(all(x >= box[0] and y >= box[1] and x + w <= box[2] and y + h <= box[3] for x, y, w, h in blinks["screens"]),
+          "each phase redraws the cursor's cell of the screen alone", "%s, the cell %s" % (blinks["screens"], box))
+    # The screen is the picture, each pixel the picture's pixels it covers.
+    screen = browser.image("screen")
+    picture = browser.picture()
+    wrong = [(x, y) for y in range(0, height, 11) for x in range(0, width, 13)
+             if not (box[0] <= x < box[2] and box[1] <= y < box[3])
+             and max(abs(a - b) for a, b in zip(screen.getpixel((x, y)), area_scaled(picture, width, height, x, y))) > 2]
+    check(not wrong, "the screen is the picture scaled", "%d pixels differ, first %s" % (len(wrong), wrong[:5]))
+
+
+def area_scaled(picture, width, height, x, y):
+    """The screen's pixel (x, y): the picture's pixels it covers, by area."""
+    across, down = 720 / width, 400 / height
+    sums = [0.0, 0.0, 0.0]
+    for row in range(int(y * down), min(400, -int(-(y + 1) * down // 1))):
+        share_down = (min(row + 1, (y + 1) * down) - max(row, y * down)) / down
+        for column in range(int(x * across), min(720, -int(-(x + 1) * across // 1))):
+            share = share_down * (min(column + 1, (x + 1) * across) - max(column, x * across)) / across
+            pixel = picture.getpixel((column, row))
+            for channel in range(3):
+                sums[channel] += share * pixel[channel]
+    return sums
+
+
+def huge_files(upload, browser):
+    """Refused by their size alone, before they are read: the program's memory stays as it was."""
+    browser.open("?clock=%d" % EPOCH, "the title")
+    memory = browser.js("return HEAPU8.length")
+    for size in ((64 << 20) + 1, 5 << 29):
+        path = os.path.join(upload, "huge%d.qmx" % size)
+        with open(path, "wb") as f:
+            f.truncate(size)
+        browser.upload(path)
+        wait_for(lambda: os.path.basename(path) + ": This is not a saved game" in browser.text("message"),
+                 "a file of %d bytes is refused" % size, lambda: browser.text("message"))
+        check(browser.js("return HEAPU8.length") == memory, "a file of %d bytes is refused before it is read" % size,
+              "%d bytes now, %d before" % (browser.js("return HEAPU8.length"), memory))
+
+
+def names_and_messages(upload, saved, browser):
+    browser.open("?clock=%d" % EPOCH, "the title")
+    browser.keys(TO_MENU, "the menu")
+    # Letters with accents keep their plain letters in a DOS name.
+    path = os.path.join(upload, "ünïcödé wär.qmx")
+    with open(path, "wb") as f:
+        f.write(saved)
+    browser.upload(path)
+    wait_for(lambda: "is now" in browser.text("message"), "ünïcödé wär.qmx is put into the folder",
+             lambda: browser.text("message"))
+    check("UNICODEW.QMX" in browser.saves(), "ünïcödé wär.qmx is UNICODEW.QMX in the folder: the accents fold",
+          browser.text("message"))
+    check("load it with the System menu" in browser.text("message"), "a saved game is loaded with the System menu",
+          browser.text("message"))
+    browser.keys("{Esc}", "a key")
+    check(browser.text("message") == "", "the next key takes the messages away", browser.text("message"))
+    # Once the program has ended, the System menu is no more.
+    browser.keys("{Alt-X}y{Enter}", "the program ended")
+    check(browser.ended() and browser.text("message") == "", "the end page shows no message under it",
+          browser.text("message"))
+    path = os.path.join(upload, "after.qmx")
+    with open(path, "wb") as f:
+        f.write(saved)
+    browser.upload(path)
+    wait_for(lambda: "AFTER.QMX" in browser.text("message"), "a file put into the folder after the end",
+             lambda: browser.text("message"))
+    check("System menu" not in browser.text("message") or "start again" in browser.text("message"),
+          "after the end the page says to start again to load it", browser.text("message"))
+
+
 def test_replay(tool, source):
     from replay_e2e import headless_end
     replay_tool = os.path.join(os.path.dirname(tool), "qmx-replay")
@@ -476,7 +796,7 @@ PAGE = None
 
 def main():
     global PAGE
-    if len(sys.argv) != 4 or sys.argv[1] not in ("build", "play", "shell", "replay"):
+    if len(sys.argv) != 4 or sys.argv[1] not in ("build", "play", "shell", "replay", "folder", "page"):
         print(__doc__)
         return 2
     missing = [name for name, there in (("emscripten", shutil.which("emcmake")), ("chromium", shutil.which("chromium")),
@@ -494,6 +814,10 @@ def main():
             test_play(tool)
         elif sys.argv[1] == "replay":
             test_replay(tool, source)
+        elif sys.argv[1] == "folder":
+            test_folder(tool)
+        elif sys.argv[1] == "page":
+            test_page(tool)
         else:
             test_shell(tool)
     except Stuck:

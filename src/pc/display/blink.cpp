@@ -14,6 +14,16 @@ constexpr long long kTextFrames = 16;
 
 long long frameAt(double ms) { return static_cast<long long>(std::floor(ms * kFramesPerMs)); }
 
+// The time of the next frame after ms that is a multiple of `frames`.
+double nextChangeEvery(long long frames, double ms) {
+  const long long next = (frameAt(ms) / frames + 1) * frames;
+  double at = static_cast<double>(next) / kFramesPerMs;
+  // The division may round to either side of where the frame begins.
+  while (frameAt(at) < next) at = std::nextafter(at, INFINITY);
+  while (frameAt(std::nextafter(at, 0.0)) >= next) at = std::nextafter(at, 0.0);
+  return at;
+}
+
 }  // namespace
 
 BlinkPhase blinkPhaseAt(double ms) {
@@ -23,11 +33,9 @@ BlinkPhase blinkPhaseAt(double ms) {
 
 double nextBlinkChangeAt(double ms) {
   // Every change of the text's phase is also one of the cursor's.
-  const long long next = (frameAt(ms) / kCursorFrames + 1) * kCursorFrames;
-  double at = static_cast<double>(next) / kFramesPerMs;
-  // The division may round to just before the frame begins.
-  while (frameAt(at) < next) at = std::nextafter(at, INFINITY);
-  return at;
+  return nextChangeEvery(kCursorFrames, ms);
 }
+
+double nextTextBlinkChangeAt(double ms) { return nextChangeEvery(kTextFrames, ms); }
 
 }  // namespace qmx::pc

@@ -178,4 +178,18 @@ bool blinkMatters(const Screenshot& shot) {
   return !changedCells(shot, {true, true}, shot, {false, false}).empty();
 }
 
+BlinksShown blinksShown(const Screenshot& shot) {
+  BlinksShown shown;
+  for (int row = 0; row < kVideoRows && !shown.text; ++row) {
+    for (int column = 0; column < kVideoCols && !shown.text; ++column) {
+      shown.text = !(lookOf(shot, {true, false}, row, column) == lookOf(shot, {false, false}, row, column));
+    }
+  }
+  if (shot.cursorRow >= 0 && shot.cursorRow < kVideoRows && shot.cursorColumn >= 0 && shot.cursorColumn < kVideoCols) {
+    shown.cursor = !(lookOf(shot, {true, true}, shot.cursorRow, shot.cursorColumn) ==
+                     lookOf(shot, {true, false}, shot.cursorRow, shot.cursorColumn));
+  }
+  return shown;
+}
+
 }  // namespace qmx::pc

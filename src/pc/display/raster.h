@@ -37,9 +37,12 @@ struct BlinkPhase {
 };
 
 // The phase at a time since the display started (>= 0), and the time of its
-// next change, in milliseconds. At the change time the new phase shows.
+// next change (every change of the text's phase is one of the cursor's too),
+// or of the text's next change alone, in milliseconds. At the change time the
+// new phase shows.
 BlinkPhase blinkPhaseAt(double ms);
 double nextBlinkChangeAt(double ms);
+double nextTextBlinkChangeAt(double ms);
 
 // An RGB image: 3 bytes a pixel, rows of kPictureWidth pixels, top first.
 using Picture = std::vector<uint8_t>;
@@ -68,8 +71,14 @@ void rasteriseCells(const Screenshot& shot, BlinkPhase phase, CellRect block, Pi
 CellRect changedCells(const Screenshot& before, BlinkPhase beforePhase, const Screenshot& after,
                       BlinkPhase afterPhase);
 
-// Whether the blink phase changes anything in this picture: some cell
-// blinks, or the cursor is shown on the page.
+// Which of the blinks change anything in this picture: some cell blinks
+// (the text's), the cursor is shown on the page (the cursor's).
+struct BlinksShown {
+  bool text = false;
+  bool cursor = false;
+};
+BlinksShown blinksShown(const Screenshot& shot);
+// Whether the blink phase changes anything in this picture at all.
 bool blinkMatters(const Screenshot& shot);
 
 }  // namespace qmx::pc

@@ -36,8 +36,16 @@ constexpr int kSoundLeadMs = 30;
 // Waits until a key comes or ms milliseconds have passed (for ever when
 // ms < 0), giving the browser back meanwhile.
 EM_ASYNC_JS(void, waitForKey, (double ms), { await Module.qmxWaitForKey(ms); });
-// Stores the page's folder in the browser's storage; returns when it is.
+// The page calls qmx_blink in ms milliseconds (never when ms < 0), if the
+// program still waits for a key then: the cursor blinks without waking it.
+EM_JS(void, blinkCursorIn, (double ms), { Module.qmxBlinkCursorIn(ms); });
+// Stores the files of the page's folder changed since they were last stored
+// in the browser's storage; returns when they are.
 EM_ASYNC_JS(void, storeFolder, (), { await Module.qmxStoreFolder(); });
+// The same, while the program goes on.
+EM_JS(void, storeFolderMeanwhile, (), { Module.qmxStoreFolder(); });
+// The page tells the program the size of its screen (qmx_screen_size).
+EM_JS(void, askScreenSize, (), { Module.qmxFitScreen(); });
 EM_JS(void, logTone, (int hz, int ms), { Module.qmxLogTone(hz, ms); });
 EM_JS(void, keyArrived, (), { Module.qmxKeyArrived(); });
 EM_JS(void, showMessage, (const char* text), { Module.qmxMessage(UTF8ToString(text)); });
@@ -76,10 +84,15 @@ class WebBackend : public Backend {
     settle();
     while (keys_.empty()) {
       present();
-      // Asleep until a key comes, or the blink shows something else.
-      const Screenshot shot = machineScreenshot();
+      // What the program wrote without telling (a journal's records) is kept
+      // by the time the player could close the tab.
+      storeFolderMeanwhile();
+      // Asleep until a key comes, or the text's blink shows something else;
+      // the page blinks the cursor meanwhile.
+      const BlinksShown blinks = blinksShown(machineScreenshot());
       const double now = displayMs();
-      waitForKey(blinkMatters(shot) ? nextBlinkChangeAt(now) - now : -1);
+      blinkCursorIn(blinks.cursor ? nextBlinkChangeAt(now) - now : -1);
+      waitForKey(blinks.text ? nextTextBlinkChangeAt(now) - now : -1);
       lastYield_ = Clock::now();
     }
     const uint16_t key = keys_.front();
@@ -138,6 +151,17 @@ class WebBackend : public Backend {
     return action.kind;
   }
 
+  // The page's timer for the cursor's blink, while the program waits for a
+  // key: shows the new phase; answers when to come again (never when < 0).
+  double blinkCursor() {
+    present();
+    const double now = displayMs();
+    return blinksShown(machineScreenshot()).cursor ? nextBlinkChangeAt(now) - now : -1;
+  }
+
+  // The canvas the player sees has this many pixels.
+  void resizeScreen(int width, int height) { painter_.resize(width, height); }
+
  private:
   // Lets the program's tones and delays take their time.
   void settle() {
@@ -174,6 +198,7 @@ WebBackend* page = nullptr;
 
 void installWeb(const WebOptions& options) {
   page = static_cast<WebBackend*>(installBackend(std::make_unique<WebBackend>(options)));
+  askScreenSize();
 }
 
 }  // namespace qmx::pc
@@ -190,4 +215,14 @@ extern "C" EMSCRIPTEN_KEEPALIVE int qmx_key(const char* code, const char* key, i
                               .capsLock = (modifiers & 16) != 0},
                              (modifiers & 8) != 0};
   return static_cast<int>(page->keyDown(event));
+}
+
+// The page's timer for the cursor's blink (Module.qmxBlinkCursorIn), while
+// the program waits for a key: when to come again, or below zero.
+extern "C" EMSCRIPTEN_KEEPALIVE double qmx_blink() { return qmx::pc::page ? qmx::pc::page->blinkCursor() : -1; }
+
+// The canvas the player sees has this many pixels (at its start and after
+// every change of the page's size).
+extern "C" EMSCRIPTEN_KEEPALIVE void qmx_screen_size(int width, int height) {
+  if (qmx::pc::page) qmx::pc::page->resizeScreen(width, height);
 }

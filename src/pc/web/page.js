@@ -1,7 +1,9 @@
-// The page's side of the browser edition: the canvas, the keyboard, Web
-// Audio, the game's folder in the browser's storage, the buttons, and the
-// end of the program. The program calls the Module.qmx... functions below;
-// the page calls the program's exported qmx_... functions.
+// The page's side of the browser edition: the keyboard, Web Audio, the
+// messages and notices beside the picture, the buttons, the game kept from
+// an earlier visit, and the end of the program (the picture is screen.js's,
+// the folder in the browser's storage folder.js's). The program calls the
+// Module.qmx... functions below; the page calls the program's exported
+// qmx_... functions.
 //
 // The page's address stands for the command line:
 //   ?load=NAME        loads the saved game NAME, as "quelmordanix NAME" does
@@ -15,21 +17,20 @@
 //   ?capture          keeps every block of samples given to Web Audio
 //                     (Module.qmxPlayed); the tones are always logged
 //                     (Module.qmxTones)
+// The tests also wait for Module.qmxWaiting (the program waits for a key)
+// and Module.qmxStored() (the folder's changes are in the browser's storage).
 (function () {
   'use strict';
 
-  var PICTURE_WIDTH = 720;
-  var PICTURE_HEIGHT = 400;
   var SAMPLE_RATE = 48000;
-  var FOLDER = '/game';
+  var FOLDER = QmxFolder.folder;
   var MOST_TONES_LOGGED = 100000;
+  // Lines of messages kept under the picture until the player's next key.
+  var MOST_MESSAGE_LINES = 6;
 
   var params = new URLSearchParams(location.search);
   var byId = function (id) { return document.getElementById(id); };
   var screen = byId('screen');
-  var picture = byId('picture');
-  var pictureContext = picture.getContext('2d');
-  var screenContext = screen.getContext('2d');
   var ended = false;
   var runtimeReady = false;
 
@@ -65,87 +66,98 @@
   }
 
   // ------------------------------------------------------------ messages
+  // What the program and the page say shows under the picture until the
+  // player's next key to the game: he has read it by then.
+  var messageLines = [];
+
   Module.qmxMessage = function (text) {
     text = String(text).replace(/\s+$/, '');
     if (!text) return;
     console.log(text);
-    byId('message').textContent = text;
+    messageLines = messageLines.concat(text.split('\n')).slice(-MOST_MESSAGE_LINES);
+    byId('message').textContent = messageLines.join('\n');
   };
   Module.print = Module.qmxMessage;
   Module.printErr = function (text) { console.warn(text); };
 
+  function clearMessages() {
+    messageLines = [];
+    byId('message').textContent = '';
+  }
+
+  // A notice beside the picture, with buttons: [label, what it does] each.
+  function notice(text, buttons) {
+    var box = byId('notice');
+    box.textContent = '';
+    var words = document.createElement('span');
+    words.textContent = text;
+    box.appendChild(words);
+    buttons.forEach(function (button) {
+      var element = document.createElement('button');
+      element.textContent = button[0];
+      element.addEventListener('click', function () {
+        button[1]();
+        screen.focus();
+      });
+      box.appendChild(element);
+    });
+    box.hidden = false;
+  }
+
+  function hideNotice() {
+    byId('notice').hidden = true;
+  }
+
   // ------------------------------------------------------------ the picture
-  // The picture is kept at its own size on a hidden canvas, and shown on the
-  // visible one enlarged by whole numbers of pixels with no smoothing, at
-  // least to the size it takes on the screen; the browser then scales that
-  // smoothly down to the 4:3 shape of a CRT. Neither blurred nor uneven.
-  var scaleX = 1;
-  var scaleY = 1;
-
-  function redrawAll() {
-    screenContext.imageSmoothingEnabled = false;
-    screenContext.drawImage(picture, 0, 0, screen.width, screen.height);
-  }
-
-  function fitScreen() {
-    var stage = byId('stage');
-    var width = stage.clientWidth;
-    var height = stage.clientHeight;
-    if (width * 3 > height * 4) width = height * 4 / 3; else height = width * 3 / 4;
-    width = Math.max(1, Math.floor(width));
-    height = Math.max(1, Math.floor(height));
-    var ratio = window.devicePixelRatio || 1;
-    scaleX = Math.max(1, Math.ceil(width * ratio / PICTURE_WIDTH));
-    scaleY = Math.max(1, Math.ceil(height * ratio / PICTURE_HEIGHT));
-    screen.style.width = width + 'px';
-    screen.style.height = height + 'px';
-    if (screen.width !== PICTURE_WIDTH * scaleX || screen.height !== PICTURE_HEIGHT * scaleY) {
-      screen.width = PICTURE_WIDTH * scaleX;
-      screen.height = PICTURE_HEIGHT * scaleY;
-    }
-    redrawAll();
-  }
-  window.addEventListener('resize', fitScreen);
-
-  // The program's picture changed inside (x, y, w, h): rgba points to the
-  // whole 720 x 400 picture, four bytes a pixel.
-  Module.qmxPutPicture = function (rgba, x, y, w, h) {
-    var image = pictureContext.createImageData(w, h);
-    var rowBytes = PICTURE_WIDTH * 4;
-    for (var row = 0; row < h; ++row) {
-      var from = rgba + (y + row) * rowBytes + x * 4;
-      image.data.set(HEAPU8.subarray(from, from + w * 4), row * w * 4);
-    }
-    pictureContext.putImageData(image, x, y);
-    screenContext.imageSmoothingEnabled = false;
-    screenContext.drawImage(picture, x, y, w, h, x * scaleX, y * scaleY, w * scaleX, h * scaleY);
+  QmxScreen.attach(screen, byId('picture'), byId('stage'));
+  Module.qmxFitScreen = function () {
+    if (runtimeReady) QmxScreen.fit(callProgram);
+  };
+  // The window's size, the full screen, a notice or a message under the picture.
+  new ResizeObserver(Module.qmxFitScreen).observe(byId('stage'));
+  Module.qmxPutPicture = QmxScreen.putPicture;
+  Module.qmxPutScreen = QmxScreen.putScreen;
+  Module.qmxBlinkCursorIn = function (ms) {
+    QmxScreen.blinkCursorIn(ms, function () {
+      return Module.qmxWaiting && !ended ? callProgram('blink', false, []) : undefined;
+    });
   };
 
   // ------------------------------------------------------------ waiting
-  var wake = null;
+  var waiting = null;  // {timer, done} while the program waits
   // True while the program waits for a key and has none: the tests type
   // their next keys then.
   Module.qmxWaiting = false;
 
-  // Resolves when a key comes, or after ms milliseconds (never when ms < 0).
+  // Resolves when a key comes, or after ms milliseconds (never when ms < 0),
+  // unless the program has been stopped meanwhile.
   Module.qmxWaitForKey = function (ms) {
     Module.qmxWaiting = true;
     // When the first screen was whole, for the budget of the page's start.
     if (Module.qmxFirstWait === undefined) Module.qmxFirstWait = performance.now();
     return new Promise(function (resolve) {
-      var timer = ms >= 0 ? setTimeout(done, Math.ceil(ms)) : null;
+      if (ended) return;
+      waiting = {timer: ms >= 0 ? setTimeout(done, Math.ceil(ms)) : null, done: done};
       function done() {
-        if (timer !== null) clearTimeout(timer);
-        wake = null;
+        clearTimeout(waiting.timer);
+        waiting = null;
         Module.qmxWaiting = false;
         resolve();
       }
-      wake = done;
     });
   };
   Module.qmxKeyArrived = function () {
-    if (wake) wake();
+    if (waiting) waiting.done();
   };
+
+  // The program waits for ever from its next wait on: nothing of it runs
+  // again.
+  function stopProgram() {
+    ended = true;
+    if (waiting) clearTimeout(waiting.timer);
+    waiting = null;
+    if (audio) audio.suspend();
+  }
 
   // ------------------------------------------------------------ sound
   // Browsers allow sound only after the player's first key or click: the
@@ -245,13 +257,17 @@
     startAudio();
     if (ended || !runtimeReady) return;
     var tag = event.target && event.target.tagName;
-    if (tag === 'INPUT' || tag === 'SELECT' || tag === 'TEXTAREA') return;
+    if (tag === 'INPUT' || tag === 'TEXTAREA') return;
+    // The list of saved games keeps no key once it is closed (an open list
+    // takes its keys before the page sees them): they are the game's.
+    if (tag === 'SELECT') screen.focus();
     var modifiers = (event.shiftKey ? MOD_SHIFT : 0) | (event.ctrlKey ? MOD_CTRL : 0) |
         (event.altKey ? MOD_ALT : 0) |
         (event.getModifierState && event.getModifierState('AltGraph') ? MOD_ALTGR : 0) |
         (event.getModifierState && event.getModifierState('CapsLock') ? MOD_CAPS : 0);
     var action = callProgram('key', false, [event.code || '', event.key || '', modifiers]);
     if (action === KEY_NONE) return;
+    clearMessages();
     event.preventDefault();
     if (action === KEY_FULLSCREEN) toggleFullscreen();
   }, true);
@@ -259,32 +275,34 @@
   byId('full').addEventListener('click', function () { toggleFullscreen(); screen.focus(); });
 
   // ------------------------------------------------------------ the folder
-  // The game's folder lives in the browser's storage (IndexedDB): read
-  // before the program starts, stored again after every change the program
-  // makes to it, one store after the other.
-  var storing = Promise.resolve();
-
-  function store() {
-    storing = storing.then(function () {
-      return new Promise(function (resolve) {
-        FS.syncfs(false, function (error) {
-          if (error) Module.qmxMessage('The saved games could not be stored in the browser: ' + error);
-          resolve();
-        });
-      });
-    });
-    storing.then(listSaves);
-    return storing;
-  }
-  Module.qmxStoreFolder = store;
+  // Read before the program starts, once this tab holds it; afterwards the
+  // files the program changes are stored as it changes them (folder.js).
+  Module.qmxStoreFolder = QmxFolder.store;
+  Module.qmxStored = QmxFolder.settled;
+  // A tab may be closed between two waits of the program.
+  window.addEventListener('pagehide', function () { QmxFolder.store(); });
 
   Module.preRun = [function () {
-    FS.mkdir(FOLDER);
-    FS.mount(IDBFS, {}, FOLDER);
     addRunDependency('qmx-folder');
-    FS.syncfs(true, function (error) {
-      if (error) Module.qmxMessage('This browser keeps no saved games between visits: ' + error);
+    QmxFolder.open({
+      busy: function (takeOver) {
+        notice('Quelmordanix is open in another tab of this browser, on the same saved games: two tabs at ' +
+               'once would overwrite each other\'s games. Play on in the other tab, or here (the other ' +
+               'tab then stops).', [['Play here', takeOver]]);
+      },
+      lost: function () {
+        stopProgram();
+        showEnd('Quelmordanix goes on in another tab.',
+                'It was opened in another tab of this browser, which plays with the same saved games now. ' +
+                'A game in progress here is kept in HANGUP.QMX as it stood at the start of its ' +
+                'player\'s turn.', false);
+      },
+      stored: listSaves,
+      message: Module.qmxMessage
+    }).then(function () {
+      hideNotice();
       listSaves();
+      offerKeptGame();
       removeRunDependency('qmx-folder');
     });
   }];
@@ -295,7 +313,7 @@
     var names = [];
     try {
       FS.readdir(FOLDER).forEach(function (name) {
-        if (FS.isFile(FS.stat(FOLDER + '/' + name).mode)) names.push(name);
+        if (QmxFolder.exists(name)) names.push(name);
       });
     } catch (e) {
       return [];
@@ -303,11 +321,16 @@
     return names.sort();
   }
 
+  var listed = null;
+
   function listSaves() {
+    var names = saveNames();
+    // A journal being recorded is stored at every key: the list stays as it is.
+    if (listed === names.join('/')) return;
+    listed = names.join('/');
     var select = byId('saves');
     var chosen = select.value;
     select.textContent = '';
-    var names = saveNames();
     names.forEach(function (name) {
       var option = document.createElement('option');
       option.textContent = option.value = name;
@@ -323,11 +346,61 @@
   }
   byId('saves').addEventListener('change', function () { screen.focus(); });
 
+  // ------------------------------------------------------------ the kept game
+  // The game in progress when the page was last closed is in HANGUP.QMX. The
+  // page offers to resume it; until the player does, or dismisses the
+  // offer, a new game's hang-up save does not overwrite it: the kept game
+  // moves to a name of its own first, and the offer says which.
+  var HANGUP = 'HANGUP.QMX';
+
+  // The address that loads the saved game `name`, and nothing else asked
+  // for at the start.
+  function addressLoading(name) {
+    var query = new URLSearchParams(params);
+    ['load', 'record', 'replay', 'speed'].forEach(function (key) { query.delete(key); });
+    if (name) query.set('load', name.replace(/\.QMX$/, ''));
+    var text = query.toString();
+    return location.pathname + (text ? '?' + text : '');
+  }
+
+  // The first of HANGUP1.QMX, HANGUP2.QMX... that the folder has not.
+  function freeHangupName() {
+    var names = saveNames();
+    for (var n = 1; n < 100; ++n) {
+      if (names.indexOf('HANGUP' + n + '.QMX') < 0) return 'HANGUP' + n + '.QMX';
+    }
+    return null;
+  }
+
+  function keepGame(name, text) {
+    notice(text, [['Resume it', function () { location.href = addressLoading(name); }],
+                  ['Dismiss', function () { hideNotice(); QmxFolder.keep(null); }]]);
+    QmxFolder.keep(name, function (what) {
+      var aside = what === 'overwritten' ? freeHangupName() : null;
+      if (!aside) {
+        // Resumed, renamed or deleted in the game: the player has seen to it.
+        hideNotice();
+        QmxFolder.keep(null);
+        return;
+      }
+      QmxFolder.move(name, aside);
+      keepGame(aside, 'The game kept when this page was last closed is now ' + aside + ' (the game being ' +
+                      'played is kept in ' + HANGUP + ').');
+    });
+  }
+
+  function offerKeptGame() {
+    var load = (params.get('load') || '').toUpperCase();
+    if (!QmxFolder.exists(HANGUP) || load === 'HANGUP' || load === HANGUP) return;
+    keepGame(HANGUP, 'A game in progress was kept when this page was last closed, in ' + HANGUP + '.');
+  }
+
+  // ------------------------------------------------------------ the buttons
   byId('download').addEventListener('click', function () {
     var name = byId('saves').value;
     screen.focus();
     if (saveNames().indexOf(name) < 0) return;
-    var bytes = FS.readFile(FOLDER + '/' + name);
+    var bytes = QmxFolder.read(name);
     var link = document.createElement('a');
     link.href = URL.createObjectURL(new Blob([bytes], {type: 'application/octet-stream'}));
     link.download = name;
@@ -337,73 +410,94 @@
     setTimeout(function () { URL.revokeObjectURL(link.href); }, 10000);
   });
 
+  // Letters with accents as their plain letters, so that a DOS name keeps
+  // them (ü is u, ß is ss).
+  var PLAIN_LETTERS = {'ß': 'ss', 'æ': 'ae', 'Æ': 'AE', 'œ': 'oe', 'Œ': 'OE', 'ø': 'o', 'Ø': 'O', 'ł': 'l',
+                       'Ł': 'L', 'đ': 'd', 'Đ': 'D', 'ð': 'd', 'Ð': 'D', 'þ': 'th', 'Þ': 'TH', 'ı': 'i'};
+  function plainLetters(text) {
+    return text.normalize('NFKD').replace(/[\u0300-\u036f]/g, '').replace(/[^\u0000-\u007f]/g, function (c) {
+      return PLAIN_LETTERS[c] || c;
+    });
+  }
+
+  // Puts a file from the player's disk into the folder, if the program
+  // takes it; what the page says of it.
+  function importFile(file, bytes) {
+    var copy = Module._malloc(Math.max(1, bytes.length));
+    HEAPU8.set(bytes, copy);
+    var name, problem;
+    try {
+      name = callProgram('import_name', true, [plainLetters(file.name), copy, bytes.length]);
+      if (!name) return Promise.resolve('The name ' + file.name + ' has nothing a DOS file name can hold.');
+      if (saveNames().indexOf(name) >= 0 && !confirm('Replace the file ' + name + '?')) return Promise.resolve('');
+      problem = callProgram('import', true, [name, copy, bytes.length]);
+    } finally {
+      Module._free(copy);
+    }
+    if (problem) return Promise.resolve(file.name + ': ' + problem);
+    return QmxFolder.store().then(function () {
+      byId('saves').value = name;
+      // The program named a recording .QMJ.
+      var use = /\.QMJ$/.test(name) ? 'replay it with ?replay=' + name + ' in the address.'
+                : ended ? 'start again and load it with the System menu, or with ?load=' + name + ' in the address.'
+                : 'load it with the System menu.';
+      return file.name + ' is now ' + name + ' in the game\'s folder: ' + use;
+    });
+  }
+
   byId('upload').addEventListener('click', function () { byId('file').click(); });
   byId('file').addEventListener('change', function () {
     var file = this.files[0];
     this.value = '';
     screen.focus();
     if (!file) return;
-    file.arrayBuffer().then(function (buffer) {
-      var bytes = new Uint8Array(buffer);
-      var copy = Module._malloc(Math.max(1, bytes.length));
-      HEAPU8.set(bytes, copy);
-      var name, problem;
-      try {
-        name = callProgram('import_name', true, [file.name, copy, bytes.length]);
-        if (!name) {
-          Module.qmxMessage('The name ' + file.name + ' has nothing a DOS file name can hold.');
-          return;
-        }
-        if (saveNames().indexOf(name) >= 0 && !confirm('Replace the file ' + name + '?')) return;
-        problem = callProgram('import', true, [name, copy, bytes.length]);
-      } finally {
-        Module._free(copy);
-      }
-      if (problem) {
-        Module.qmxMessage(file.name + ': ' + problem);
-        return;
-      }
-      // The program named a recording .QMJ.
-      var recording = /\.QMJ$/.test(name);
-      store().then(function () {
-        Module.qmxMessage(file.name + ' is now ' + name + ' in the game\'s folder: ' +
-                          (recording ? 'replay it with ?replay=' + name + ' in the address.'
-                                     : 'load it with the System menu.'));
-        byId('saves').value = name;
-      });
-    });
+    // Refused by its size alone, before a byte of it is read.
+    var tooLarge = callProgram('import_refusal', true, [file.size]);
+    var told = tooLarge ? Promise.resolve(file.name + ': ' + tooLarge)
+        : file.arrayBuffer().then(function (buffer) {
+          return importFile(file, new Uint8Array(buffer));
+        }, function (error) {
+          return file.name + ' could not be read: ' + error.message;
+        });
+    told.then(Module.qmxMessage);
   });
 
   // ------------------------------------------------------------ the end
   // The program has ended (Quit, Alt-X, a computer's victory, a fatal
-  // error): the page says so, with what the program wrote last, and offers
-  // to start again. Never a frozen picture.
-  function end(title, text) {
-    if (ended) return;
-    ended = true;
+  // error) or stopped (another tab took the folder over): the page says so,
+  // with what the program wrote last, and offers to start again. Never a
+  // frozen picture.
+  function showEnd(title, text, failed) {
     byId('endedText').textContent = title;
     byId('endedError').textContent = text || '';
+    byId('endedError').classList.toggle('error', failed);
+    clearMessages();
+    hideNotice();
     document.body.classList.add('ended');
     byId('again').focus();
-    store();
+  }
+
+  function end(title, text, failed) {
+    if (ended) return;
+    stopProgram();
+    showEnd(title, text, failed);
+    QmxFolder.store();
+    QmxFolder.release();
   }
   Module.qmxEnded = function (status, text) {
     end(status === 0 ? 'Quelmordanix has ended.' : 'Quelmordanix has ended with an error (status ' + status + ').',
-        text);
+        text, status !== 0);
   };
   Module.onAbort = function (what) {
-    end('Quelmordanix has stopped because of an internal error.', String(what || ''));
+    end('Quelmordanix has stopped because of an internal error.', String(what || ''), true);
   };
   byId('again').addEventListener('click', function () {
     // A fresh game: the saved game, journal and replay asked for at the start are not asked again.
-    ['load', 'record', 'replay', 'speed'].forEach(function (name) { params.delete(name); });
-    var query = params.toString();
-    location.href = location.pathname + (query ? '?' + query : '');
+    location.href = addressLoading(null);
   });
 
   Module.onRuntimeInitialized = function () {
     runtimeReady = true;
-    fitScreen();
     screen.focus();
   };
 })();

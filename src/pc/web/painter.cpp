@@ -15,9 +15,13 @@ namespace {
 constexpr int kRowBytes = kPictureWidth * 4;
 
 // Copies the rectangle (x, y, w, h) of the RGBA picture at `rgba` onto the
-// page's canvas.
+// page's hidden canvas of the picture as it is.
 EM_JS(void, putPicture, (const uint8_t* rgba, int x, int y, int w, int h),
       { Module.qmxPutPicture(rgba, x, y, w, h); });
+// Copies the rectangle (x, y, w, h) of the RGBA screen at `rgba`, `width`
+// pixels a row, onto the canvas the player sees.
+EM_JS(void, putScreen, (const uint8_t* rgba, int width, int x, int y, int w, int h),
+      { Module.qmxPutScreen(rgba, width, x, y, w, h); });
 
 }  // namespace
 
@@ -67,7 +71,23 @@ void PagePainter::show(const Screenshot& shot, BlinkPhase phase, uint64_t genera
   drawn_ = true;
   generation_ = generation;
   phase_ = phase;
-  if (right_ >= 0) putPicture(shown_.data(), left_, top_, right_ - left_ + 1, bottom_ - top_ + 1);
+  if (right_ < 0) return;
+  const ScreenScaler::Rect changed{left_, top_, right_ - left_ + 1, bottom_ - top_ + 1};
+  putPicture(shown_.data(), changed.x, changed.y, changed.w, changed.h);
+  showOnScreen(changed);
+}
+
+void PagePainter::resize(int width, int height) {
+  screen_.resize(width, height);
+  if (drawn_) showOnScreen({0, 0, kPictureWidth, kPictureHeight});
+}
+
+void PagePainter::showOnScreen(ScreenScaler::Rect changed) {
+  if (screen_.width() == 0) return;  // the page has not told the screen's size yet
+  const ScreenScaler::Rect redrawn = screen_.scale(shown_.data(), changed);
+  if (redrawn.w > 0 && redrawn.h > 0) {
+    putScreen(screen_.pixels(), screen_.width(), redrawn.x, redrawn.y, redrawn.w, redrawn.h);
+  }
 }
 
 }  // namespace qmx::pc
