@@ -215,6 +215,9 @@ TEST(Remote, AGameKilledInAPlayersOrdersComesBackAsItWas) {
   ASSERT_NO_FATAL_FAILURE(playReference(game, kill + 1));
   EXPECT_EQ(game.status(), 0);
   EXPECT_EQ(scenario::readFile(at.folder / "QUELMORD.QMX"), played.saved);
+  // How the game came back is for the server's log, not for the players.
+  ASSERT_TRUE(game.screens.end);
+  EXPECT_EQ(game.screens.end->message.find("replay"), std::string::npos) << game.screens.end->message;
 }
 
 TEST(Remote, NoNameReachesOutsideTheGamesFolder) {

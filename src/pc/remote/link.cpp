@@ -106,7 +106,9 @@ void RemoteBackend::settle() {
 // ---------------------------------------------------------------- the end
 
 void RemoteBackend::writeStderr(const std::string& text) {
-  stderr_ += text;
+  // What the program says while it catches up (the replay's summary) is for
+  // the server's log, not for the players when the game ends.
+  if (live_) stderr_ += text;
   writeAll(STDERR_FILENO, text);
 }
 
