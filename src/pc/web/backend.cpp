@@ -42,6 +42,7 @@ EM_ASYNC_JS(void, storeFolder, (), { await Module.qmxStoreFolder(); });
 EM_JS(void, logTone, (int hz, int ms), { Module.qmxLogTone(hz, ms); });
 EM_JS(void, keyArrived, (), { Module.qmxKeyArrived(); });
 EM_JS(void, showMessage, (const char* text), { Module.qmxMessage(UTF8ToString(text)); });
+EM_JS(void, showStatusLine, (const char* text), { Module.qmxStatus(UTF8ToString(text)); });
 EM_JS(void, programEnded, (int status, const char* text), { Module.qmxEnded(status, UTF8ToString(text)); });
 // The program is over: it waits for ever, its stack given back to the
 // browser, so that nothing of it runs again and nothing is thrown through
@@ -96,14 +97,7 @@ class WebBackend : public Backend {
 
   uint16_t readKey() override {
     settle();
-    while (keys_.empty()) {
-      present();
-      // Asleep until a key comes, or the blink shows something else.
-      const Screenshot shot = screenshot();
-      const double now = displayMs();
-      waitForKey(blinkMatters(shot) ? nextBlinkChangeAt(now) - now : -1);
-      lastYield_ = Clock::now();
-    }
+    while (keys_.empty()) sleep();
     const uint16_t key = keys_.front();
     keys_.pop_front();
     return key;
@@ -146,6 +140,17 @@ class WebBackend : public Backend {
   bool endsWithoutWarning() const override { return true; }
   void diskChanged() override { storeFolder(); }
 
+  void waitForInput() override {
+    settle();
+    while (keys_.empty() && !woken_) sleep();
+    woken_ = false;
+  }
+  void wake() override {
+    woken_ = true;
+    keyArrived();
+  }
+  void showStatus(const std::string& text) override { showStatusLine(text.c_str()); }
+
   // A key from the page's keyboard.
   WebKeyAction::Kind keyDown(const WebKeyEvent& event) {
     const WebKeyAction action = webKeyDown(event);
@@ -168,6 +173,16 @@ class WebBackend : public Backend {
       emscripten_sleep(static_cast<unsigned>(left));
       lastYield_ = Clock::now();
     }
+  }
+
+  // Asleep until a key comes (or a wake-up, which comes as one), or the
+  // blink shows something else.
+  void sleep() {
+    present();
+    const Screenshot shot = screenshot();
+    const double now = displayMs();
+    waitForKey(blinkMatters(shot) ? nextBlinkChangeAt(now) - now : -1);
+    lastYield_ = Clock::now();
   }
 
   double displayMs() const {
@@ -197,6 +212,7 @@ class WebBackend : public Backend {
   Clock::time_point lastYield_;
   uint64_t generation_ = 1;
   PagePainter painter_;
+  bool woken_ = false;
 };
 
 WebBackend* page = nullptr;
