@@ -1,4 +1,5 @@
-// Quelmordanix in the player's terminal, or in a window of its own.
+// Quelmordanix in the player's terminal, or in a window of its own; or there
+// the client of a game played at a game server (--join).
 //
 // Built twice: as the window edition (quelmordanix-window, with
 // QMX_WINDOW_EDITION), which has the window and the terminal; and as the
@@ -15,6 +16,7 @@
 #include <variant>
 #include <vector>
 
+#include "client/native/join.h"
 #include "game/program.h"
 #include "pc/journal/session.h"
 #include "pc/options.h"
@@ -41,6 +43,17 @@ void runWindowEdition(char** argv) {
 }
 #endif
 
+// The terminal, or with --window the window (in the window edition).
+void installHost(const qmx::pc::HostOptions& options) {
+#ifdef QMX_WINDOW_EDITION
+  if (options.window) {
+    qmx::pc::installWindow(options);
+    return;
+  }
+#endif
+  qmx::pc::installTerminal(options);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -58,26 +71,20 @@ int main(int argc, char** argv) {
     std::puts("quelmordanix 1.0");
     return 0;
   }
+  if (options.seats) return qmx::client::native::printSeats(options);
 #ifndef QMX_WINDOW_EDITION
   if (options.window) {
     runWindowEdition(argv);
     return 1;
   }
 #endif
+  if (options.join) return qmx::client::native::join(options, installHost);
   auto journal = qmx::pc::journal::prepare({options.record, options.replay, options.replaySpeed});
   if (const std::string* problem = std::get_if<std::string>(&journal)) {
     std::fprintf(stderr, "quelmordanix: %s\n", problem->c_str());
     return 1;
   }
-#ifdef QMX_WINDOW_EDITION
-  if (options.window) {
-    qmx::pc::installWindow(options);
-  } else {
-    qmx::pc::installTerminal(options);
-  }
-#else
-  qmx::pc::installTerminal(options);
-#endif
+  installHost(options);
   const std::vector<std::string> gameArgs =
       qmx::pc::journal::start(std::move(std::get<qmx::pc::journal::Prepared>(journal)), options.gameArgs);
   std::vector<const char*> args;

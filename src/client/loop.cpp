@@ -34,20 +34,6 @@ void onCtrlBreak() {
 
 Ending failure(const std::string& why) { return {1, "quelmordanix: " + pc::printableText(why, false) + "\n"}; }
 
-// What the server's close says, in its words or else in the protocol's.
-Ending closedBy(int code, const std::string& reason) {
-  // The game is over, and its end came before.
-  if (code == 1000) return {0, ""};
-  if (!reason.empty()) return failure(reason);
-  switch (code) {
-    case 1008: return failure("the server refused what this client sent");
-    case 1009: return failure("the server refused a frame too large");
-    case 4001: return failure("this seat was taken over by another connection");
-    case 4004: return failure("no such game");
-  }
-  return failure("the server closed the connection (code " + std::to_string(code) + ")");
-}
-
 // One frame of the server on the machine; an ending when it ends the client.
 struct Apply {
   pc::Backend& host;
@@ -89,7 +75,7 @@ std::optional<Ending> take(const NetEvent& event, pc::Backend& host) {
       host.showStatus(kReconnecting);
       return std::nullopt;
     case NetEvent::Kind::Closed:
-      return closedBy(event.code, event.reason);
+      return endingOfClose(event.code, event.reason);
     case NetEvent::Kind::Frame:
       break;
   }
@@ -100,6 +86,19 @@ std::optional<Ending> take(const NetEvent& event, pc::Backend& host) {
 }
 
 }  // namespace
+
+Ending endingOfClose(int code, const std::string& reason) {
+  // The game is over, and its end came before.
+  if (code == 1000) return {0, ""};
+  if (!reason.empty()) return failure(reason);
+  switch (code) {
+    case 1008: return failure("the server refused what this client sent");
+    case 1009: return failure("the server refused a frame too large");
+    case 4001: return failure("this seat was taken over by another connection");
+    case 4004: return failure("no such game");
+  }
+  return failure("the server closed the connection (code " + std::to_string(code) + ")");
+}
 
 Ending runClient(Connection& connection) {
   pc::Backend& host = *pc::backend();

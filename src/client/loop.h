@@ -25,6 +25,10 @@ struct Ending {
   bool operator==(const Ending&) const = default;
 };
 
+// How a close of the server's ends the client: in the server's words, or
+// else in the protocol's; 1000 (the game is over) ends it quietly.
+Ending endingOfClose(int code, const std::string& reason);
+
 // Runs until the game ends (its end frame: its status and message), or the
 // server closes the connection for good, or sends what no client takes.
 // Installs the Ctrl-C and Ctrl-Break vectors.

@@ -27,7 +27,7 @@ const char* const kUsage =
     "                      http://HOST:PORT/game/ID#TOKEN, or the server's\n"
     "                      http://HOST:PORT/new for a new game (its link is\n"
     "                      printed first, to come back with)\n"
-    "  --seats LINK        print the other players' links of the game that this\n"
+    "  --seats LINK        print the players' links of the game that this\n"
     "                      creator's link plays\n"
     "  --trust FILE        trust the server certificate in FILE (PEM) for https\n"
     "                      links, besides those the system trusts\n"

@@ -126,7 +126,7 @@ def install_deb(build, scratch):
     if field("Package") != "quelmordanix" or field("Section") != "games":
         problems.append("package %r in section %r" % (field("Package"), field("Section")))
     depends = [d.split()[0] for d in field("Depends").split(",")]
-    for needed in ("libc6", "libstdc++6", "libncursesw6"):
+    for needed in ("libc6", "libstdc++6", "libncursesw6", "libssl3"):
         if needed not in depends:
             problems.append("Depends lacks %s: %s" % (needed, field("Depends")))
     root = os.path.join(scratch, "root")

@@ -3,6 +3,7 @@
 // pixel the same size), which is scaled smoothly to the size it is shown
 // at: the smooth step only ever shrinks a little, so nothing blurs.
 #include <algorithm>
+#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +30,9 @@ void WindowBackend::openWindow(const HostOptions& options) {
   // take), unless the player says otherwise.
   setenv("SDL_VIDEO_X11_WMCLASS", "quelmordanix", 0);
   setenv("SDL_VIDEO_WAYLAND_WMCLASS", "quelmordanix", 0);
+  // A title beyond ASCII (a client's status line) reaches X through the
+  // locale's conversion of UTF-8.
+  std::setlocale(LC_CTYPE, "");
   video_ = std::make_unique<SdlSubsystem>(SDL_INIT_VIDEO);
   if (!video_->started()) cannotShow("no display");
   SDL_Rect usable = {0, 0, 0, 0};
