@@ -15,7 +15,7 @@ play=(g++ cmake ninja-build python3 libncurses-dev libsdl2-dev libpng-dev consol
 web=(emscripten cmake ninja-build python3 console-data libboost1.81-dev libboost-json1.81-dev)
 test=("${play[@]}" "${web[@]}" libgtest-dev libgmock-dev libbenchmark-dev tmux locales faketime
   clang-14 libclang-rt-14-dev valgrind xvfb xauth xdotool chromium chromium-driver python3-selenium
-  python3-pil dpkg-dev desktop-file-utils python3-xlib openbox imagemagick python3-websockets openssl)
+  python3-pil dpkg-dev desktop-file-utils python3-xlib openbox imagemagick openssl)
 
 # Players get no recommended extras; the test machine takes Debian's usual set.
 lean=(--no-install-recommends)
