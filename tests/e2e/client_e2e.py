@@ -6,7 +6,8 @@ pane must show them cell for cell.
 
   play    the server's screen and status (on the row below the picture, and
           in the terminal's title); the keys typed, Ctrl-C and Ctrl-\\ sent
-          as frames; a screen pushed; the connection dropped and the server
+          as frames; a screen pushed, and a burst of frames larger than the
+          client holds, none lost; the connection dropped and the server
           down for a while: "reconnecting", then the whole screen again as
           the server has it; the server restarting (1012); the game's end
           ends the client with its status and message, the terminal as it
@@ -99,6 +100,16 @@ def test_play(game, tool):
         # A screen of the game as it changes, and a tone.
         server.push(seat, fakeserver.screen_frames(screens[2])[1:] + [fakeserver.tone(440, 50)])
         expect_screen(pane, screens[2], "a screen pushed")
+        # More frames than the client holds while it sleeps through tones:
+        # the menu's screen again a cell at a time, none lost.
+        _, whole, place = fakeserver.screen_frames(screens[1])
+        burst = []
+        for cell in range(2000):
+            burst.append(fakeserver.video(cell, whole[5 + 2 * cell:7 + 2 * cell]))
+            if cell % 4 == 0:
+                burst.append(fakeserver.tone(0, 1))
+        server.push(seat, burst + [place])
+        expect_screen(pane, screens[1], "a burst of frames")
 
         # The connection drops, and the server is down for a while: its
         # game goes on meanwhile, and the whole screen comes on the new join.

@@ -7,7 +7,8 @@
 
 Both roots must hold the programs in /usr/games (working: --version), the
 window edition and the sound module where the terminal program finds them
-(--window reaches the window edition; only the helpers link SDL), the
+(--window reaches the window edition; only the helpers link SDL, and
+only the network module OpenSSL), the
 manual page in section 6, a valid desktop entry that starts the window
 edition, and the icons of every size of the hicolor theme.
 
@@ -29,6 +30,7 @@ FILES = [
     "usr/games/qmx-sim",
     "usr/libexec/quelmordanix/quelmordanix-window",
     "usr/libexec/quelmordanix/quelmordanix-audio.so",
+    "usr/libexec/quelmordanix/quelmordanix-net.so",
     "usr/share/man/man6/quelmordanix.6.gz",
     "usr/share/man/man6/qmx-sim.6.gz",
     "usr/share/applications/quelmordanix.desktop",
@@ -68,12 +70,15 @@ def check_root(root):
                             stdin=subprocess.DEVNULL, env=dict(headless, SDL_VIDEODRIVER="x11"), timeout=60)
     if window.returncode != 1 or "cannot open a window" not in window.stderr:
         problems.append("quelmordanix --window without a display: %d %r" % (window.returncode, window.stderr))
-    # The terminal program carries no SDL library: the sound module does.
-    for program, wanted in (("usr/games/quelmordanix", False),
-                            ("usr/libexec/quelmordanix/quelmordanix-audio.so", True)):
+    # The terminal program carries no SDL library, nor OpenSSL: the sound
+    # module and the network module do.
+    for program, library, wanted in (("usr/games/quelmordanix", "libSDL2", False),
+                                     ("usr/libexec/quelmordanix/quelmordanix-audio.so", "libSDL2", True),
+                                     ("usr/games/quelmordanix", "libssl", False),
+                                     ("usr/libexec/quelmordanix/quelmordanix-net.so", "libssl", True)):
         libraries = subprocess.run(["ldd", os.path.join(root, program)], capture_output=True, text=True).stdout
-        if ("libSDL2" in libraries) != wanted:
-            problems.append("/%s %s SDL2" % (program, "does not link" if wanted else "links"))
+        if (library in libraries) != wanted:
+            problems.append("/%s %s %s" % (program, "does not link" if wanted else "links", library))
 
     with gzip.open(os.path.join(root, "usr/share/man/man6/quelmordanix.6.gz"), "rt") as page:
         if not page.readline().startswith(".TH QUELMORDANIX 6"):

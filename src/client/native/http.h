@@ -5,14 +5,10 @@
 #include <string>
 #include <variant>
 
+#include "client/native/network.h"
 #include "client/native/server.h"
 
 namespace qmx::client::native {
-
-struct HttpAnswer {
-  int status = 0;
-  std::string body;
-};
 
 // One request and its answer, or why there is none. `bearer` is a token
 // for the Authorization header, or "".

@@ -5,8 +5,7 @@
 #include <string>
 
 #include "client/loop.h"
-#include "client/native/http.h"
-#include "client/native/websocket.h"
+#include "client/native/network.h"
 #include "pc/outsidetext.h"
 #include "pc/pc.h"
 
@@ -17,7 +16,7 @@ namespace {
 namespace json = boost::json;
 
 // The connection the hang-up handler drops before the program leaves.
-WebSocketConnection* leaving = nullptr;
+NetConnection* leaving = nullptr;
 
 int fail(const std::string& why) {
   std::fprintf(stderr, "quelmordanix: %s\n", pc::printableText(why, false).c_str());
@@ -39,24 +38,25 @@ std::string stringField(const json::object& object, std::string_view name) {
   return value && value->is_string() ? std::string(value->get_string()) : std::string();
 }
 
-// The answer of `status`, or why there is none that is.
-std::variant<json::object, std::string> answerOf(const Server& server, bool post, const std::string& target,
-                                                 const std::string& bearer, int status) {
-  auto answer = request(server, post, target, bearer);
+// The server's answer of `status` to a request, or why there is none that is.
+std::variant<json::object, std::string> answerOf(Network& network, const pc::HostOptions& options,
+                                                 const net::Link& link, bool post, const std::string& target,
+                                                 int status) {
+  auto answer = network.request(link, options.trust, post, target, post ? "" : link.token);
   if (const std::string* why = std::get_if<std::string>(&answer)) {
-    return "cannot reach the server at " + at(server.link) + ": " + *why;
+    return "cannot reach the server at " + at(link) + ": " + *why;
   }
   const HttpAnswer& got = std::get<HttpAnswer>(answer);
   std::optional<json::object> object = objectOf(got.body);
   if (got.status == status && object) return std::move(*object);
   const std::string error = object ? stringField(*object, "error") : "";
   if (!error.empty()) return error;
-  return "the server at " + at(server.link) + " answered " + std::to_string(got.status);
+  return "the server at " + at(link) + " answered " + std::to_string(got.status);
 }
 
 // A new game of the server: its link, which the player may come back with.
-std::optional<net::Link> makeGame(const Server& server) {
-  auto answer = answerOf(server, true, "/api/games", "", 201);
+std::optional<net::Link> makeGame(Network& network, const pc::HostOptions& options) {
+  auto answer = answerOf(network, options, *options.join, true, "/api/games", 201);
   if (const std::string* why = std::get_if<std::string>(&answer)) {
     fail(*why);
     return std::nullopt;
@@ -64,7 +64,7 @@ std::optional<net::Link> makeGame(const Server& server) {
   const std::string creator = stringField(std::get<json::object>(answer), "creator");
   std::optional<net::Link> link = net::parseLink(creator);
   if (!link || link->makesNewGame()) {
-    fail("the server at " + at(server.link) + " made a game with no link");
+    fail("the server at " + at(*options.join) + " made a game with no link");
     return std::nullopt;
   }
   std::printf("The game's link, to come back to it: %s\n", creator.c_str());
@@ -81,19 +81,22 @@ std::string leave() {
 
 int join(const pc::HostOptions& options, void (*installHost)(const pc::HostOptions&)) {
   std::string problem;
-  std::optional<Server> server = serverOf(*options.join, options.trust, &problem);
-  if (!server) return fail(problem);
-  if (server->link.makesNewGame()) {
-    std::optional<net::Link> made = makeGame(*server);
+  std::unique_ptr<Network> network = openNetwork(&problem);
+  if (!network) return fail(problem);
+  net::Link link = *options.join;
+  if (link.makesNewGame()) {
+    std::optional<net::Link> made = makeGame(*network, options);
     if (!made) return 1;
     // The server's own name for itself may not be the one that reaches it from here.
-    server->link.game = made->game;
-    server->link.token = made->token;
+    link.game = made->game;
+    link.token = made->token;
   }
-  WebSocketConnection connection(*server);
+  auto made = network->connection(link, options.trust);
+  if (const std::string* why = std::get_if<std::string>(&made)) return fail(*why);
+  NetConnection& connection = *std::get<std::unique_ptr<NetConnection>>(made);
   if (std::optional<NetEvent> refusal = connection.start()) {
     if (refusal->kind != NetEvent::Kind::Closed) {
-      return fail("cannot join the game at " + at(server->link) + ": " + refusal->reason);
+      return fail("cannot join the game at " + at(link) + ": " + refusal->reason);
     }
     const Ending ending = endingOfClose(refusal->code, refusal->reason);
     std::fputs(ending.message.c_str(), stderr);
@@ -113,10 +116,10 @@ int join(const pc::HostOptions& options, void (*installHost)(const pc::HostOptio
 
 int printSeats(const pc::HostOptions& options) {
   std::string problem;
-  std::optional<Server> server = serverOf(*options.seats, options.trust, &problem);
-  if (!server) return fail(problem);
-  const net::Link& link = server->link;
-  auto answer = answerOf(*server, false, "/api/games/" + link.game, link.token, 200);
+  std::unique_ptr<Network> network = openNetwork(&problem);
+  if (!network) return fail(problem);
+  const net::Link& link = *options.seats;
+  auto answer = answerOf(*network, options, link, false, "/api/games/" + link.game, 200);
   if (const std::string* why = std::get_if<std::string>(&answer)) return fail(*why);
   const json::value* seats = std::get<json::object>(answer).if_contains("seats");
   if (!seats || !seats->is_array() || seats->get_array().empty()) {

@@ -23,7 +23,7 @@
 #include <thread>
 #include <vector>
 
-#include "client/connection.h"
+#include "client/native/network.h"
 #include "client/native/server.h"
 
 namespace qmx::client::native {
@@ -34,7 +34,7 @@ inline constexpr std::chrono::milliseconds kLongestRetry{8000};
 inline constexpr size_t kMostQueued = 1024;
 inline constexpr size_t kMostQueuedBytes = 1 << 20;
 
-class WebSocketConnection final : public Connection {
+class WebSocketConnection final : public NetConnection {
  public:
   // The server's link names the game and the seat's token.
   explicit WebSocketConnection(Server server);
@@ -42,16 +42,9 @@ class WebSocketConnection final : public Connection {
   WebSocketConnection(const WebSocketConnection&) = delete;
   WebSocketConnection& operator=(const WebSocketConnection&) = delete;
 
-  // Connects, joins and waits for the server's first word. Nothing once a
-  // frame has come (it waits in the queue); else the event that ended the
-  // attempt: the server's close, or Lost with the reason no connection was
-  // made. Called once.
-  std::optional<NetEvent> start();
-  // What wakes the loop when something arrives.
-  void setWaker(std::function<void()> wake);
-  // Drops the connection and ends the thread. The program is leaving.
-  void stop();
-
+  std::optional<NetEvent> start() override;
+  void setWaker(std::function<void()> wake) override;
+  void stop() override;
   std::optional<NetEvent> next() override;
   void send(const net::Frame& frame) override;
 
