@@ -264,6 +264,7 @@ class FakeServer:
     def answer(self, method, target, headers):
         as_json = lambda code, value: (code, "application/json", json.dumps(value).encode())  # noqa: E731
         nothing = as_json(404, {"error": "no such game"})
+        target = target.split("?")[0]
         parts = target.split("/")
         if method == "POST" and target == "/api/games":
             game = self.new_game()

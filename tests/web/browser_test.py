@@ -470,7 +470,8 @@ def test_client(tool):
         bob = games.origin + "/game/%s#%s" % (seat.id, "b" * 32)
         seat.seats = [{"slot": 1, "name": "Ann", "invitation": games.link(seat), "connected": True},
                       {"slot": 2, "name": "Bob", "invitation": bob, "connected": False}]
-        browser.driver.get(games.link(seat))
+        # What the page's address adds after its name is the page's own.
+        browser.driver.get(games.link(seat).replace("#", "?mute#"))
         browser.settle("the client")
         expect_picture(browser, headless.screens[1], "the server's screen")
         wait_for(lambda: browser.text("status") == "your turn — Ann (you), Bob (away)", "the status beside the picture",

@@ -26,7 +26,9 @@
         'Ask the game\'s creator for your link.';
     return;
   }
-  Module.arguments = ['--join', location.href];
+  // The seat's link, without what the address may add after the page's
+  // name (?mute is the page's own).
+  Module.arguments = ['--join', location.origin + location.pathname + '#' + token];
 
   // ------------------------------------------------------------ the socket
   var socket = null;
