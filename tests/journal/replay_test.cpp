@@ -5,6 +5,7 @@
 // difference ends it, and at its end the player plays on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -222,6 +223,22 @@ TEST_F(Replays, ACriticalErrorIsReplayedWithoutTheFault) {
 
   const replay::Outcome replayed = replay::replayFile(journalPath("fault.qmj"));
   EXPECT_TRUE(replay::sameToTheEnd(replayed)) << replayed.stderrText;
+
+  // Only a file request raises one: at the program's first call, before its
+  // screen exists, the box cannot open, and the replay differs there.
+  Contents early = contentsOf(journalPath("fault.qmj"));
+  auto at = std::find_if(early.records.begin(), early.records.end(),
+                         [](const Record& r) { return std::holds_alternative<journal::Interrupt>(r); });
+  journal::Interrupt moved = std::get<journal::Interrupt>(*at);
+  early.records.erase(at);
+  moved.calls = 1;
+  early.records.insert(early.records.begin(), moved);
+  writeJournal(journalPath("early.qmj"), early);
+  const replay::Outcome refused = replay::replayFile(journalPath("early.qmj"));
+  EXPECT_EQ(refused.status, journal::kReplayDiffers);
+  EXPECT_NE(refused.stderrText.find("the journal has a critical error where the program made no file request"),
+            std::string::npos)
+      << refused.stderrText;
 }
 
 TEST_F(Replays, AMonochromeGameReplaysOnAColourMachine) {

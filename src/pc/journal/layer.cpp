@@ -362,22 +362,27 @@ void JournalLayer::noteHangup() {
 }
 
 // Every call of the program into the machine comes through here first.
-void JournalLayer::enter() {
+void JournalLayer::enter(bool fileRequest) {
   ++calls_;
   if (replaying_ && stopAsked_) endReplay("stopped by the player");
   if (replaying_) {
-    fireDueInterrupts();
+    fireDueInterrupts(fileRequest);
     return;
   }
   if (heldCtrlC_.exchange(false)) takeBreak(Event::CtrlC);
   if (heldCtrlBreak_.exchange(false)) takeBreak(Event::CtrlBreak);
 }
 
-void JournalLayer::fireDueInterrupts() {
+void JournalLayer::fireDueInterrupts(bool fileRequest) {
   const std::vector<Record>& records = replay_->contents.records;
   while (replaying_ && next_ < records.size()) {
     const Interrupt* interrupt = std::get_if<Interrupt>(&records[next_]);
     if (!interrupt || interrupt->calls != calls_) return;
+    // The program's handler opens its box on the game's screen, which a
+    // file request finds up; anywhere else it may not exist yet.
+    if (interrupt->event == Event::CriticalError && !fileRequest) {
+      differs("the journal has a critical error where the program made no file request");
+    }
     ++next_;
     fire(*interrupt);
   }
@@ -436,7 +441,7 @@ const File* JournalLayer::replayedFile(const File& asked) {
 }
 
 int JournalLayer::file(File asked, void* readInto, const void* writeFrom, std::vector<DosFileInfo>* found) {
-  enter();
+  enter(true);
   if (const File* answer = replayedFile(asked)) {
     // The reader made sure that a read gives no more than was asked for.
     if (answer->op == FileRequest::Read && answer->result > 0) {

@@ -16,7 +16,9 @@
 // Ctrl-Break are held back to the program's next call into the machine and
 // written there with the number of calls since the previous record; a
 // critical error or the hang-up handler is written when it starts. A replay
-// counts the calls the same way and runs each at the same point.
+// counts the calls the same way and runs each at the same point; a critical
+// error, which only a DOS file request raises, due anywhere else is a
+// difference.
 //
 // Replaying gives the program what the journal holds instead of asking the
 // host: no key is read, no file touched, no shell started, and the player's
@@ -132,8 +134,10 @@ class JournalLayer final : public Layer {
  private:
   using Timer = std::chrono::steady_clock;
 
-  void enter();
-  void fireDueInterrupts();
+  // `fileRequest`: the call is a DOS file request, the only place where a
+  // critical error can come.
+  void enter(bool fileRequest = false);
+  void fireDueInterrupts(bool fileRequest);
   void fire(const Interrupt& interrupt);
   void takeBreak(Event event);
 
