@@ -221,7 +221,7 @@ TEST(TerminalLine, OutsideTextShownAsTheTerminalCan) {
       {"a\x1b]0;owned\x07" "b\x1b[2Jc\r\nd", 80, true, "a]0;ownedb[2Jcd"},
       {"x\xc2\x9b" "31my", 80, true, "x31my"},
       {"caf\xc3\xa9 \xe2\x80\x94 ok", 80, true, "café — ok"},
-      {"caf\xc3\xa9 \xe2\x80\x94 ok", 80, false, "caf? ? ok"},
+      {"caf\xc3\xa9 \xe2\x80\x94 ok", 80, false, "caf? - ok"},
       {"\xe6\x97\xa5\xe6\x9c\xac", 3, true, "日"},  // two cells each
       {"bad \xff\xc3 end", 80, false, "bad ?? end"},
   };

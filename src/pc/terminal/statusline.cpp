@@ -14,6 +14,8 @@ std::string terminalLine(std::string_view text, int columns, bool utf8) {
   for (size_t at = 0; at < printable.size();) {
     char32_t c = readUtf8(printable, &at);
     int width = 1;
+    // The dashes of the client's own lines have an ASCII stand-in.
+    if (!utf8 && (c == 0x2013 || c == 0x2014)) c = '-';
     if (c >= 0x80) {
       width = utf8 ? wcwidth(static_cast<wchar_t>(c)) : -1;
       if (width < 0) {
