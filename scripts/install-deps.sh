@@ -12,12 +12,13 @@
 #                          Debian packaging tools, ...)
 set -euo pipefail
 
-play=(g++ cmake ninja-build python3 libncurses-dev libsdl2-dev libpng-dev console-data)
-web=(emscripten cmake ninja-build python3 console-data)
-server=("${play[@]}" "${web[@]}" libboost1.81-dev libboost-json1.81-dev libssl-dev)
+play=(g++ cmake ninja-build python3 libncurses-dev libsdl2-dev libpng-dev console-data
+  libboost1.81-dev libboost-json1.81-dev libssl-dev)
+web=(emscripten cmake ninja-build python3 console-data libboost1.81-dev libboost-json1.81-dev)
+server=("${play[@]}" "${web[@]}")
 test=("${server[@]}" libgtest-dev libgmock-dev libbenchmark-dev tmux locales faketime
   clang-14 libclang-rt-14-dev valgrind xvfb xauth xdotool chromium chromium-driver python3-selenium
-  python3-pil dpkg-dev desktop-file-utils python3-xlib openbox imagemagick python3-websocket)
+  python3-pil dpkg-dev desktop-file-utils python3-xlib openbox imagemagick openssl python3-websocket)
 
 # Players get no recommended extras; the test machine takes Debian's usual set.
 lean=(--no-install-recommends)

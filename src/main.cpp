@@ -1,4 +1,5 @@
-// Quelmordanix in the player's terminal, or in a window of its own.
+// Quelmordanix in the player's terminal, or in a window of its own; or there
+// the client of a game played at a game server (--join).
 //
 // Built twice (pc/backends.h): as the terminal program players start
 // (quelmordanix), which carries no SDL library and hands --window over to
@@ -11,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "client/native/join.h"
 #include "game/program.h"
 #include "pc/backends.h"
 #include "pc/helpers.h"
@@ -32,6 +34,19 @@ constexpr qmx::pc::NativeProgram kProgram = {
 };
 #endif
 
+namespace {
+
+// The terminal, or with --window the window (in the window edition).
+void installHost(const qmx::pc::HostOptions& options) {
+  if (options.window) {
+    kProgram.installWindow(options);
+  } else {
+    qmx::pc::installTerminal(options, kProgram.terminalSound);
+  }
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   const qmx::pc::HostOptions options = qmx::pc::parseOptions(argc, argv);
   if (!options.error.empty()) {
@@ -51,20 +66,18 @@ int main(int argc, char** argv) {
     std::fputs("quelmordanix: --remote is for quelmordanix-remote, which the game server starts\n", stderr);
     return 2;
   }
+  if (options.seats) return qmx::client::native::printSeats(options);
   if (options.window && !kProgram.hasWindow()) {
     qmx::pc::startWindowEdition(argv);
     return 1;
   }
+  if (options.join) return qmx::client::native::join(options, installHost);
   auto journal = qmx::pc::journal::prepare({options.record, options.replay, options.replaySpeed});
   if (const std::string* problem = std::get_if<std::string>(&journal)) {
     std::fprintf(stderr, "quelmordanix: %s\n", problem->c_str());
     return 1;
   }
-  if (options.window) {
-    kProgram.installWindow(options);
-  } else {
-    qmx::pc::installTerminal(options, kProgram.terminalSound);
-  }
+  installHost(options);
   const std::vector<std::string> gameArgs =
       qmx::pc::journal::start(std::move(std::get<qmx::pc::journal::Prepared>(journal)), options.gameArgs);
   std::vector<const char*> args;

@@ -1,7 +1,8 @@
 // Quelmordanix in a browser page. The page's address stands for the command
 // line (page.js turns it into arguments: the saved game to load, --mono, a
-// journal to record or replay); the saved games are in /game, the page's
-// folder, which the page keeps in the browser's storage.
+// journal to record or replay; online.js makes a game server's /game/ID
+// page --join); the saved games are in /game, the page's folder, which the
+// page keeps in the browser's storage.
 #include <emscripten/em_js.h>
 #include <emscripten/emscripten.h>
 #include <unistd.h>
@@ -23,6 +24,7 @@
 #include "pc/journal/session.h"
 #include "pc/options.h"
 #include "pc/pc.h"
+#include "pc/web/online.h"
 #include "pc/web/web.h"
 
 namespace {
@@ -84,6 +86,7 @@ int main(int argc, char** argv) {
   qmx::pc::WebOptions web{.monochrome = options.mono};
   if (const double clock = testClock(); clock >= 0) web.clockSeconds = static_cast<long>(clock);
   qmx::pc::installWeb(web);
+  if (options.join) qmx::pc::playOnline(*options.join);
 
   std::vector<std::string> args = {options.gameArgs.empty() ? "quelmordanix" : options.gameArgs[0]};
   if (options.gameArgs.size() > 1) {

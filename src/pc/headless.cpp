@@ -184,6 +184,16 @@ bool HeadlessBackend::keyWaiting() {
   return reachKey();
 }
 
+void HeadlessBackend::waitForInput() {
+  // A Ctrl-C of the script, reached on the way to a key, may wake it too.
+  if (woken_.exchange(false) || reachKey() || woken_.exchange(false)) return;
+  if (keySource_) {
+    script_.push_back({Event::Key, keySource_()});
+    return;
+  }
+  throw KeyScriptExhausted("key script ran out: the client waits for a key on this screen:\n" + screenText());
+}
+
 std::vector<std::string> HeadlessBackend::screenLines() const {
   std::vector<std::string> lines(kVideoRows);
   for (int row = 0; row < kVideoRows; ++row) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -104,6 +105,9 @@ class HeadlessBackend : public Backend {
   // is not faultable (kFileRequestTable), which would never fail so.
   void injectFault(FileOp op, int dosCode);
 
+  // The line last given to showStatus.
+  const std::string& statusText() const { return status_; }
+
   const std::string& stdoutText() const { return stdout_; }
   const std::string& stderrText() const { return stderr_; }
   // The status passed to exitProgram, or -1 when it was not called.
@@ -125,6 +129,12 @@ class HeadlessBackend : public Backend {
   int injectedFault(FileOp op) override;
   bool endsWithoutWarning() const override { return endsWithoutWarning_; }
   bool hasCommandInterpreter() const override { return commandInterpreter_; }
+  // No real time passes: a wait returns at once for a key of the script or
+  // a wake-up, takes its next key from the key source, or else fails with
+  // KeyScriptExhausted.
+  void waitForInput() override;
+  void wake() override { woken_ = true; }
+  void showStatus(const std::string& text) override { status_ = text; }
 
  private:
   // A script entry: a key as the keyboard BIOS gives it, or an interrupt.
@@ -156,6 +166,8 @@ class HeadlessBackend : public Backend {
   int exitStatus_ = -1;
   long hangupCountdown_ = 0;
   bool endsWithoutWarning_;
+  std::atomic<bool> woken_ = false;
+  std::string status_;
 };
 
 // Installs a fresh headless backend and returns it (owned by pc/).

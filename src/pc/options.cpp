@@ -26,6 +26,14 @@ const char* const kUsage =
     "  --record FILE       write a journal of the session to FILE\n"
     "  --replay FILE       play a journal back, then go on playing\n"
     "  --replay-speed X    replay X times as fast (0: as fast as possible)\n"
+    "  --join LINK         play a game of a game server: LINK is a player's link,\n"
+    "                      http://HOST:PORT/game/ID#TOKEN, or the server's\n"
+    "                      http://HOST:PORT/new for a new game (its link is\n"
+    "                      printed first, to come back with)\n"
+    "  --seats LINK        print the players' links of the game that this\n"
+    "                      creator's link plays\n"
+    "  --trust FILE        trust the server certificate in FILE (PEM) for https\n"
+    "                      links, besides those the system trusts\n"
     "  --help              show this text and exit\n"
     "  --version           show the version and exit\n"
     "\n"
@@ -140,6 +148,15 @@ HostOptions parseOptions(int argc, const char* const* argv) {
     } else if ((given = value("--replay"))) {
       options.replay = given;
       if (options.replay.empty()) fail("--replay wants a file name");
+    } else if ((given = value("--join"))) {
+      options.join = net::parseLink(given);
+      if (!options.join) fail("--join wants a link http://HOST:PORT/game/ID#TOKEN, or http://HOST:PORT/new");
+    } else if ((given = value("--seats"))) {
+      options.seats = net::parseLink(given);
+      if (!options.seats || options.seats->makesNewGame()) fail("--seats wants a link http://HOST:PORT/game/ID#TOKEN");
+    } else if ((given = value("--trust"))) {
+      options.trust = given;
+      if (options.trust.empty()) fail("--trust wants a file name");
     } else {
       fail(std::string("unknown option ") + arg);
     }
@@ -153,6 +170,12 @@ HostOptions parseOptions(int argc, const char* const* argv) {
   if (!options.record.empty() && !options.replay.empty() && options.record == options.replay) {
     fail("--record and --replay name the same file");
   }
+  const bool online = options.join || options.seats;
+  if (options.join && options.seats) fail("--join and --seats do not go together");
+  if (online && (!names.empty() || !options.record.empty() || !options.replay.empty())) {
+    fail("a game of a server is played there: no saved game, --record or --replay with it");
+  }
+  if (!online && !options.trust.empty()) fail("--trust is for the links of --join and --seats");
   if (!names.empty()) options.gameArgs.push_back(names.front());
   return options;
 }

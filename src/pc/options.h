@@ -3,8 +3,11 @@
 // Pure, so that every form of the command line is tested without a host.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "net/link.h"
 
 namespace qmx::pc {
 
@@ -27,6 +30,11 @@ struct HostOptions {
   std::string replay;       // --replay FILE: the journal to play back
   double replaySpeed = 1;   // --replay-speed X: 1 the original pace, 0 as fast as possible
   int remote = -1;          // --remote FD: the game server's socket (quelmordanix-remote)
+  // --join LINK: a client of a game server, playing the game of a seat's
+  // link, or a new game made by a server's link.
+  std::optional<net::Link> join;
+  std::optional<net::Link> seats;  // --seats LINK: the invitations of the creator's game
+  std::string trust;        // --trust FILE: a server certificate to trust, besides the system's
   // The game's own arguments: the program name, then the saved game if any.
   std::vector<std::string> gameArgs;
   // Not empty when the command line cannot be used: what is wrong with it.

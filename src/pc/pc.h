@@ -293,6 +293,22 @@ class Backend {
     (void)slot;
     (void)privateScreen;
   }
+
+  // What a client of a game server (src/client/) asks of the host besides
+  // the machine: the game runs elsewhere, its screen and tones come from
+  // the network, and the client waits for the network or a key. Nothing of
+  // it reaches the game or its journal; the backends that run a client
+  // (all but the layer) override them.
+  //
+  // Sleeps, showing what changed as a wait for a key does, until a key is
+  // waiting or wake() has been called since the last return.
+  virtual void waitForInput() {}
+  // Ends the wait of waitForInput, or the next one at once. Safe from any
+  // thread, and in a signal handler.
+  virtual void wake() {}
+  // A line about the game, shown outside the 80 x 25 picture: whose turn
+  // it is, who is there, the connection.
+  virtual void showStatus(const std::string& text) { (void)text; }
 };
 
 // Installs a backend (taking ownership) and resets the video page, the BIOS

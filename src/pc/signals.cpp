@@ -94,6 +94,8 @@ void releaseSignals() {
 
 int signalWakeFd() { return wakePipe[0]; }
 
+void wakeWaits() { wake(); }
+
 NotedSignals takeSignals() {
   char drain[64];
   while (wakePipe[0] >= 0 && read(wakePipe[0], drain, sizeof drain) > 0) {

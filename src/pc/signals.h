@@ -11,8 +11,11 @@ void catchSignals();
 // Puts back the handlers found by catchSignals.
 void releaseSignals();
 
-// Readable when a signal was noted.
+// Readable when a signal was noted, or wakeWaits was called.
 int signalWakeFd();
+// Makes signalWakeFd readable, so that a backend's wait ends: for another
+// thread of the program, or a signal handler. Safe in both.
+void wakeWaits();
 
 struct NotedSignals {
   int end;      // SIGTERM or SIGHUP when one asked the program to end, else 0

@@ -6,9 +6,10 @@
          unpacked with dpkg-deb
 
 Both roots must hold the programs in /usr/games (working: --version), the
-window edition, the sound module and the game server's game process where
-the terminal program finds them (--window reaches the window edition; only
-the window and sound helpers link SDL), the
+window edition, the sound module, the network module and the game server's
+game process where the terminal program finds them (--window reaches the
+window edition; only the window and sound helpers link SDL, and only the
+network module OpenSSL), the
 manual page in section 6, a valid desktop entry that starts the window
 edition, and the icons of every size of the hicolor theme.
 
@@ -31,6 +32,7 @@ FILES = [
     "usr/libexec/quelmordanix/quelmordanix-window",
     "usr/libexec/quelmordanix/quelmordanix-audio.so",
     "usr/libexec/quelmordanix/quelmordanix-remote",
+    "usr/libexec/quelmordanix/quelmordanix-net.so",
     "usr/share/man/man6/quelmordanix.6.gz",
     "usr/share/man/man6/qmx-sim.6.gz",
     "usr/share/applications/quelmordanix.desktop",
@@ -71,12 +73,15 @@ def check_root(root):
                             stdin=subprocess.DEVNULL, env=dict(headless, SDL_VIDEODRIVER="x11"), timeout=60)
     if window.returncode != 1 or "cannot open a window" not in window.stderr:
         problems.append("quelmordanix --window without a display: %d %r" % (window.returncode, window.stderr))
-    # The terminal program carries no SDL library: the sound module does.
-    for program, wanted in (("usr/games/quelmordanix", False),
-                            ("usr/libexec/quelmordanix/quelmordanix-audio.so", True)):
+    # The terminal program carries no SDL library, nor OpenSSL: the sound
+    # module and the network module do.
+    for program, library, wanted in (("usr/games/quelmordanix", "libSDL2", False),
+                                     ("usr/libexec/quelmordanix/quelmordanix-audio.so", "libSDL2", True),
+                                     ("usr/games/quelmordanix", "libssl", False),
+                                     ("usr/libexec/quelmordanix/quelmordanix-net.so", "libssl", True)):
         libraries = subprocess.run(["ldd", os.path.join(root, program)], capture_output=True, text=True).stdout
-        if ("libSDL2" in libraries) != wanted:
-            problems.append("/%s %s SDL2" % (program, "does not link" if wanted else "links"))
+        if (library in libraries) != wanted:
+            problems.append("/%s %s %s" % (program, "does not link" if wanted else "links", library))
     # The game server's game process has neither a window nor a terminal.
     remote = os.path.join(root, "usr/libexec/quelmordanix/quelmordanix-remote")
     libraries = subprocess.run(["ldd", remote], capture_output=True, text=True).stdout
@@ -137,7 +142,7 @@ def install_deb(build, scratch):
     if field("Package") != "quelmordanix" or field("Section") != "games":
         problems.append("package %r in section %r" % (field("Package"), field("Section")))
     depends = [d.split()[0] for d in field("Depends").split(",")]
-    for needed in ("libc6", "libstdc++6", "libncursesw6"):
+    for needed in ("libc6", "libstdc++6", "libncursesw6", "libssl3"):
         if needed not in depends:
             problems.append("Depends lacks %s: %s" % (needed, field("Depends")))
     root = os.path.join(scratch, "root")

@@ -53,6 +53,28 @@ TEST(Options, SettingsAndTheSavedGameInAnyOrder) {
   EXPECT_EQ(parse({"--remote=0"}).remote, 0);
 }
 
+TEST(Options, AGameOfAServer) {
+  const std::string link = "http://127.0.0.1:8080/game/3f9c0d2a7b1e4c55#9b1f00112233445566778899aabbccdd";
+  HostOptions join = parse({"--window", "--join", link.c_str(), "--trust=cert.pem", "--mute"});
+  EXPECT_EQ(join.error, "");
+  ASSERT_TRUE(join.join);
+  EXPECT_EQ(join.join->game, "3f9c0d2a7b1e4c55");
+  EXPECT_EQ(join.trust, "cert.pem");
+  EXPECT_TRUE(join.window);
+  EXPECT_FALSE(join.seats);
+
+  HostOptions made = parse({"--join=https://example.org/new"});
+  EXPECT_EQ(made.error, "");
+  ASSERT_TRUE(made.join);
+  EXPECT_TRUE(made.join->makesNewGame());
+
+  HostOptions seats = parse({"--seats", link.c_str()});
+  EXPECT_EQ(seats.error, "");
+  ASSERT_TRUE(seats.seats);
+  EXPECT_EQ(seats.seats->token, "9b1f00112233445566778899aabbccdd");
+  EXPECT_EQ(seats.gameArgs.size(), 1u);
+}
+
 TEST(Options, RefusedCommandLines) {
   const std::vector<std::vector<const char*>> refused = {
       {"--scale", "0"},         {"--scale", "x"},   {"--scale"},          {"--replay-speed", "-1"},
@@ -61,6 +83,11 @@ TEST(Options, RefusedCommandLines) {
       {"--remote", "3x"},       {"--remote", "99999999999"},
       // Larger than the largest screen, 7680 x 4320, shows.
       {"--scale", "9"},         {"--scale", "11", "--no-aspect"}, {"--scale", "99999999999999999999"},
+      // A server's game: a link of the right kind, and nothing of a local game.
+      {"--join"}, {"--join", "127.0.0.1:8080/new"}, {"--seats", "http://h:1/new"},
+      {"--join", "http://h:1/new", "war"}, {"--join", "http://h:1/new", "--record", "a.qmj"},
+      {"--join", "http://h:1/new", "--seats", "http://h:1/game/3f9c0d2a7b1e4c55#9b1f00112233445566778899aabbccdd"},
+      {"--trust", "cert.pem"}, {"--join", "http://h:1/new", "--trust", ""},
   };
   for (const auto& args : refused) {
     std::string shown;

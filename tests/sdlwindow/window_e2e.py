@@ -36,10 +36,15 @@ the window shows comes back through the program's own Print Screen.
            Print Screen with the picture of that moment; in a game that
            never waits for a key, Ctrl-C, SIGTERM and the window closed by
            force end it as they end it at a key wait.
+  client   the window as the client of a game server of the test's own
+           (tests/fakeserver.py): the screens it sends shown as the
+           rasteriser shows the headless pages, the status in the title
+           bar, the keys typed sent; the close button leaves the game.
 
 Usage: window_e2e.py play QUELMORDANIX QMX-SCRIPT
        window_e2e.py window QUELMORDANIX QMX-SCRIPT
        window_e2e.py busy QUELMORDANIX QMX-SCRIPT
+       window_e2e.py client QUELMORDANIX QMX-SCRIPT
 Exit status 77: Xvfb, openbox, xdotool, ImageMagick, libfaketime, PIL or
 python3-xlib is missing.
 """
@@ -57,8 +62,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, ".."))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 import audio_analysis  # noqa: E402
+import fakeserver  # noqa: E402
 from tmuxpane import Stuck, check, report  # noqa: E402
-from tmux_e2e import CLOCK, EPOCH, PLAY, SETUP, TO_MENU, faketime_library  # noqa: E402
+from tmux_e2e import CLOCK, EPOCH, PLAY, SETUP, TO_MENU, faketime_library, headless_run  # noqa: E402
 
 try:
     from PIL import Image
@@ -152,7 +158,7 @@ class XServer:
 class GameWindow:
     """quelmordanix --window in a directory of its own, on the X server."""
 
-    def __init__(self, server, game, *options, fixed_clock=False, env=None):
+    def __init__(self, server, game, *options, fixed_clock=False, env=None, title="^Quelmordanix$"):
         self.server = server
         self.dir = tempfile.mkdtemp(prefix="qmx-window-")
         settings = dict(server.env, SDL_VIDEODRIVER="x11", SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=RAW,
@@ -162,16 +168,15 @@ class GameWindow:
         settings.update(env or {})
         self.process = subprocess.Popen([game, "--window", *options], cwd=self.dir, env=settings,
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        self.window = self.find_window()
+        self.window = self.find_window(title)
         self.shots = 0
 
-    def find_window(self):
+    def find_window(self, title):
         end = time.monotonic() + TIMEOUT
         while time.monotonic() < end:
             # This program's own: the window of one ended just before may
             # still be on the screen for a moment.
-            found = self.server.xdotool("search", "--onlyvisible", "--pid", str(self.process.pid), "--name",
-                                        "^Quelmordanix$")
+            found = self.server.xdotool("search", "--onlyvisible", "--pid", str(self.process.pid), "--name", title)
             if found:
                 window = found.split()[0]
                 self.server.xdotool("windowfocus", "--sync", window)
@@ -675,8 +680,48 @@ def test_busy(server, game, tool):
         window.close()
 
 
+def test_client(server, game, tool):
+    steps = [TO_MENU, "is{Enter}"]
+    headless = Headless(tool, steps)
+    expected = headless.pictures
+    headless.close()
+    scratch = tempfile.mkdtemp(prefix="qmx-window-client-")
+    screens, _, _ = headless_run(tool, scratch, steps)
+    shutil.rmtree(scratch, ignore_errors=True)
+    games = fakeserver.FakeServer()
+    try:
+        seat = games.new_game()
+        seat.status.update(state="playing", you=2, keyboard=1, text="waiting for Ann",
+                           seats=[{"slot": 1, "name": "Ann", "connected": True},
+                                  {"slot": 2, "name": "Bob", "connected": True}])
+        seat.screen = fakeserver.screen_frames(screens[1])
+        # In a UTF-8 locale, as a desktop has, the title bar takes the status's dash.
+        window = GameWindow(server, game, "--mute", "--join", games.link(seat), title="^Quelmordanix",
+                            env={"LC_ALL": "C.UTF-8"})
+        try:
+            expect_picture(window, expected[1], "the server's screen")
+            title = settled(lambda: server.xdotool("getwindowname", window.window),
+                            lambda got: got != "Quelmordanix")
+            check(title == "Quelmordanix: waiting for Ann — Ann, Bob (you)", "the status in the title bar: " + title)
+            window.keys("x{Enter}")
+            check(games.wait(lambda: len(seat.received) >= 2, "keys")
+                  and seat.received == [("key", 0x2D78), ("key", 0x1C0D)], "the keys typed are sent",
+                  repr(seat.received))
+            games.push(seat, fakeserver.screen_frames(screens[2])[1:])
+            expect_picture(window, expected[2], "a screen pushed")
+            # The close button leaves: the game goes on at the server.
+            window.close_button()
+            window.finish(0, "the close button")
+            check(games.wait(lambda: not seat.connections, "left"), "the close button closes the connection")
+        finally:
+            window.close()
+    finally:
+        games.stop()
+
+
 def main():
-    if len(sys.argv) != 4 or sys.argv[1] not in ("play", "window", "busy"):
+    tests = {"play": test_play, "window": test_window, "busy": test_busy, "client": test_client}
+    if len(sys.argv) != 4 or sys.argv[1] not in tests:
         print(__doc__)
         return 2
     for tool in ("Xvfb", "openbox", "xdotool", "import"):
@@ -689,7 +734,7 @@ def main():
     game, tool = os.path.abspath(sys.argv[2]), os.path.abspath(sys.argv[3])
     server = XServer()
     try:
-        {"play": test_play, "window": test_window, "busy": test_busy}[sys.argv[1]](server, game, tool)
+        tests[sys.argv[1]](server, game, tool)
     except Stuck:
         pass
     finally:

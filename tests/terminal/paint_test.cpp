@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <clocale>
 #include <cstring>
 #include <string>
 
 #include "pc/cp437.h"
 #include "pc/terminal/paint.h"
+#include "pc/terminal/statusline.h"
 #include "pc/waits.h"
 
 namespace qmx::pc {
@@ -193,6 +195,40 @@ TEST_F(Painter, BottomRightCellIsLeftAloneWhereWritingItWouldScroll) {
   EXPECT_EQ(update(), "\x1b[25;79Ha");
   painter.setTerminalSize(kVideoRows + 1, kVideoCols);
   EXPECT_EQ(update(), "b");
+}
+
+TEST_F(Painter, ALineBelowThePageLeavesNothingAssumedOfTheCursorOrTheStyle) {
+  put(3, 10, "ab", 0x1F);
+  update();
+  std::string out;
+  painter.writeLine(kVideoRows, "your turn", out);
+  EXPECT_EQ(out, "\x1b[26;1H\x1b(B\x1b[m\x1b[39;49myour turn\x1b[K");
+  put(3, 12, "c", 0x1F);
+  EXPECT_EQ(update(), "\x1b[4;13H\x1b(B\x1b[0;97;44mc");
+}
+
+TEST(TerminalLine, OutsideTextShownAsTheTerminalCan) {
+  struct Case {
+    const char* text;
+    int columns;
+    bool utf8;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"Ann is giving orders", 80, true, "Ann is giving orders"},
+      {"Ann is giving orders", 9, true, "Ann is gi"},
+      // What would steer the terminal: escape sequences, the bell, C1 controls.
+      {"a\x1b]0;owned\x07" "b\x1b[2Jc\r\nd", 80, true, "a]0;ownedb[2Jcd"},
+      {"x\xc2\x9b" "31my", 80, true, "x31my"},
+      {"caf\xc3\xa9 \xe2\x80\x94 ok", 80, true, "café — ok"},
+      {"caf\xc3\xa9 \xe2\x80\x94 ok", 80, false, "caf? - ok"},
+      {"\xe6\x97\xa5\xe6\x9c\xac", 3, true, "日"},  // two cells each
+      {"bad \xff\xc3 end", 80, false, "bad ?? end"},
+  };
+  // The widths are the locale's, as in the terminal backend.
+  ASSERT_TRUE(std::setlocale(LC_CTYPE, "C.UTF-8"));
+  for (const Case& c : cases) EXPECT_EQ(terminalLine(c.text, c.columns, c.utf8), c.shown) << c.text;
+  std::setlocale(LC_CTYPE, "C");
 }
 
 TEST(AppendStyles, JoinsSequencesOfColoursAndStyles) {

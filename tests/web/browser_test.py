@@ -43,7 +43,15 @@ headless Chromium through Selenium, with a fresh browser profile.
           browser does not scale, files too large refused unread, accents
           in names, messages until the next key, the address's words.
 
-Usage: browser_test.py build|play|shell|replay|folder|page QMX-SCRIPT SOURCE-DIR
+  client  The page as the client of a game server of the test's own
+          (tests/fakeserver.py), which serves it at /game/ID: the screens the
+          server sends on the canvas as the rasteriser draws the headless
+          pages, the status and the players' links beside it, the keys and
+          Ctrl-Break sent; the connection dropped and the server down for a
+          while, then the whole screen again; the game's end; and a link
+          without its token says so.
+
+Usage: browser_test.py build|play|shell|replay|folder|page|client QMX-SCRIPT SOURCE-DIR
 Exit status 77: emscripten, chromium, chromedriver, Selenium or PIL is missing.
 """
 import base64
@@ -67,8 +75,9 @@ sys.path.insert(0, os.path.join(HERE, ".."))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 sys.path.insert(0, os.path.join(HERE, "..", "sdlwindow"))
 import audio_analysis  # noqa: E402
+import fakeserver  # noqa: E402
 from tmuxpane import Stuck, check, report  # noqa: E402
-from tmux_e2e import EPOCH, PLAY, TO_MENU  # noqa: E402
+from tmux_e2e import EPOCH, PLAY, TO_MENU, headless_run  # noqa: E402
 from window_e2e import cell_differences  # noqa: E402
 
 try:
@@ -767,6 +776,60 @@ def test_replay(tool, source):
         shutil.rmtree(upload, ignore_errors=True)
 
 
+def test_client(tool):
+    steps = [TO_MENU, "is{Enter}"]
+    headless = Headless(tool, steps)
+    screens, _, _ = headless_run(tool, headless.dir, steps)
+    games = fakeserver.FakeServer(files=PAGE)
+    browser = Browser(games)
+    try:
+        seat = games.new_game()
+        seat.status.update(state="playing", you=1, keyboard=1, private=True, text="your turn",
+                           seats=[{"slot": 1, "name": "Ann", "connected": True},
+                                  {"slot": 2, "name": "Bob", "connected": False}])
+        seat.screen = fakeserver.screen_frames(screens[1])
+        bob = games.origin + "/game/%s#%s" % (seat.id, "b" * 32)
+        seat.seats = [{"slot": 1, "name": "Ann", "invitation": games.link(seat), "connected": True},
+                      {"slot": 2, "name": "Bob", "invitation": bob, "connected": False}]
+        # What the page's address adds after its name is the page's own.
+        browser.driver.get(games.link(seat).replace("#", "?mute#"))
+        browser.settle("the client")
+        expect_picture(browser, headless.screens[1], "the server's screen")
+        wait_for(lambda: browser.text("status") == "your turn — Ann (you), Bob (away)", "the status beside the picture",
+                 lambda: browser.text("status"))
+        wait_for(lambda: "Bob: " + bob in browser.text("invitations"), "the creator sees the players' links",
+                 lambda: browser.text("invitations"))
+
+        browser.keys("x{Enter}{Ctrl-Break}", "keys typed")
+        check(games.wait(lambda: len(seat.received) >= 3, "keys")
+              and seat.received == [("key", 0x2D78), ("key", 0x1C0D), ("break", 1)],
+              "the keys and Ctrl-Break are sent", repr(seat.received))
+        games.push(seat, fakeserver.screen_frames(screens[2])[1:])
+        expect_picture(browser, headless.screens[2], "a screen pushed")
+
+        with games.lock:
+            seat.accepting = False
+            seat.screen = fakeserver.screen_frames(screens[0])
+        games.drop(seat)
+        wait_for(lambda: browser.text("status") == "connection lost — reconnecting", "the connection dropped",
+                 lambda: browser.text("status"))
+        with games.lock:
+            seat.accepting = True
+        check(games.wait(lambda: seat.joins == 2, "the second join"), "the page joins again by itself")
+        expect_picture(browser, headless.screens[0], "the whole screen again after the reconnection")
+
+        games.push(seat, [fakeserver.end(0, "")])
+        wait_for(browser.ended, "the game's end ends the page's program", lambda: browser.text("message"))
+
+        browser.driver.get(games.origin + "/game/" + seat.id)
+        wait_for(lambda: "the part after # is missing" in browser.text("status"), "a link without its token",
+                 lambda: browser.text("status"))
+    finally:
+        browser.close()
+        games.stop()
+        headless.close()
+
+
 def wait_for(condition, what, detail):
     end = time.monotonic() + TIMEOUT
     while not condition():
@@ -796,7 +859,7 @@ PAGE = None
 
 def main():
     global PAGE
-    if len(sys.argv) != 4 or sys.argv[1] not in ("build", "play", "shell", "replay", "folder", "page"):
+    if len(sys.argv) != 4 or sys.argv[1] not in ("build", "play", "shell", "replay", "folder", "page", "client"):
         print(__doc__)
         return 2
     missing = [name for name, there in (("emscripten", shutil.which("emcmake")), ("chromium", shutil.which("chromium")),
@@ -818,6 +881,8 @@ def main():
             test_folder(tool)
         elif sys.argv[1] == "page":
             test_page(tool)
+        elif sys.argv[1] == "client":
+            test_client(tool)
         else:
             test_shell(tool)
     except Stuck:

@@ -98,6 +98,17 @@ bool TerminalBackend::keyWaiting() {
   return !keys_.empty();
 }
 
+void TerminalBackend::waitForInput() {
+  settle();
+  flushScreen();
+  while (keys_.empty() && !woken_.exchange(false)) gatherKeys(speaker_.rest(Speaker::Clock::now()));
+}
+
+void TerminalBackend::wake() {
+  woken_ = true;
+  wakeWaits();
+}
+
 void TerminalBackend::settle() {
   int left = speaker_.settle(Speaker::Clock::now());
   if (left == 0) return;

@@ -224,4 +224,12 @@ void ScreenPainter::plainStyle(std::string& out) {
   lookKnown_ = false;
 }
 
+void ScreenPainter::writeLine(int row, const std::string& text, std::string& out) {
+  out += codes_.moveTo(row, 0);
+  plainStyle(out);
+  out += text + codes_.clearToEnd;
+  // How wide the terminal made the text is its own business.
+  row_ = column_ = -1;
+}
+
 }  // namespace qmx::pc

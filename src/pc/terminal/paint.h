@@ -56,6 +56,9 @@ class ScreenPainter {
   void moveCursor(int row, int column, std::string& out);
   // The terminal's own style and colours, for handing it back.
   void plainStyle(std::string& out);
+  // A row below the page: the text (fit to the terminal already) in the
+  // terminal's own style, the rest of the row cleared.
+  void writeLine(int row, const std::string& text, std::string& out);
 
  private:
   const std::string& text(const uint8_t* cell) const;

@@ -16,6 +16,7 @@
 #include "pc/cp437.h"
 #include "pc/terminal/ncurses.h"
 #include "pc/signals.h"
+#include "pc/terminal/statusline.h"
 #include "pc/terminal/terminal.h"
 
 namespace qmx::pc {
@@ -53,6 +54,16 @@ Display chooseDisplay(bool mono) {
   if (COLORS >= 16) return Display::Colour16;
   if (COLORS >= 8) return Display::Colour8;
   return Display::Mono;
+}
+
+// Terminals that take a title in xterm's way, whether their description
+// says so or not.
+bool xtermTitles(const char* term) {
+  if (!term) return false;
+  for (const char* family : {"xterm", "rxvt", "alacritty", "foot", "kitty", "wezterm"}) {
+    if (std::strncmp(term, family, std::strlen(family)) == 0) return true;
+  }
+  return false;
 }
 
 TerminalCodes readTerminalCodes(Display display) {
@@ -116,6 +127,13 @@ void TerminalBackend::takeTerminal(bool mono) {
   typeahead(-1);         // never cut a screen update short for a key
   setGameModes();
 
+  titleStart_ = capability("tsl");
+  titleEnd_ = capability("fsl");
+  if (titleStart_.empty() && xtermTitles(term)) {
+    titleStart_ = "\x1b]2;";
+    titleEnd_ = "\x07";
+  }
+
   display_ = chooseDisplay(mono);
   painter_ = ScreenPainter(readTerminalCodes(display_), display_, glyphs);
   screenUp_ = true;
@@ -138,7 +156,31 @@ void TerminalBackend::checkSize() {
 
 void TerminalBackend::redrawAll() {
   clearTerminal();
+  if (!status_.empty()) paintStatus();
   flushScreen();
+}
+
+void TerminalBackend::showStatus(const std::string& text) {
+  status_ = text;
+  paintStatus();
+}
+
+void TerminalBackend::paintStatus() {
+  if (!screenUp_) return;
+  std::string out;
+  // The last column is left alone: on the terminal's last row writing it
+  // may scroll.
+  if (!tooSmall_ && LINES > kVideoRows) {
+    painter_.writeLine(kVideoRows, terminalLine(status_, COLS - 1, keyInput_.utf8), out);
+    placedRow_ = -1;  // the cursor is on that row now
+  }
+  if (!titleStart_.empty()) {
+    // xterm's stack of titles, which other terminals ignore.
+    if (!titleSaved_) out += "\x1b[22;0t";
+    titleSaved_ = true;
+    out += titleStart_ + terminalLine("Quelmordanix: " + status_, 200, keyInput_.utf8) + titleEnd_;
+  }
+  writeAll(STDOUT_FILENO, out);
 }
 
 void TerminalBackend::clearTerminal() {
@@ -232,6 +274,8 @@ void TerminalBackend::handBackScreen() {
   // that what comes after the game starts on a clean line.
   std::string out;
   painter_.plainStyle(out);
+  if (titleSaved_) out += "\x1b[23;0t";
+  titleSaved_ = false;
   painter_.moveCursor(LINES - 1, 0, out);
   writeAll(STDOUT_FILENO, out);
   endwin();

@@ -23,10 +23,14 @@
 //   the terminal program loads its sound module, the window edition has SDL).
 // - QMX_BELL set (and not 0): the error buzz (100 Hz) rings the terminal
 //   bell, whether the speaker plays or not.
+// - A client's status line is shown on the row below the picture when the
+//   terminal has one, and in the terminal's title when it has one (the
+//   title found is put back at the end, where the terminal keeps titles).
 #pragma once
 
 #include <termios.h>
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -78,6 +82,10 @@ class TerminalBackend : public Backend {
   // (one typed ahead before it came does not count).
   void notice(const std::string& line) override;
 
+  void waitForInput() override;
+  void wake() override;
+  void showStatus(const std::string& text) override;
+
  private:
   // screen.cpp: taking the terminal, and the display.
   void takeTerminal(bool mono);
@@ -90,6 +98,7 @@ class TerminalBackend : public Backend {
   void showCursor(bool visible);
   void checkSize();
   void handBackScreen();
+  void paintStatus();
 
   // input.cpp: keys, waits and signals.
   bool waitForEvents(int timeoutMs);
@@ -125,6 +134,12 @@ class TerminalBackend : public Backend {
   std::deque<uint16_t> keys_;   // keys decoded, not yet read by the program
   bool bell_ = false;
   Speaker speaker_;
+  std::atomic<bool> woken_ = false;
+
+  std::string status_;      // the client's status line
+  std::string titleStart_;  // what sets the terminal's title, and ends it; empty: no title
+  std::string titleEnd_;
+  bool titleSaved_ = false;  // the terminal keeps the title found, to be put back
 
   HeldStreams streams_;
 };

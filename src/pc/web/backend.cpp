@@ -49,6 +49,7 @@ EM_JS(void, askScreenSize, (), { Module.qmxFitScreen(); });
 EM_JS(void, logTone, (int hz, int ms), { Module.qmxLogTone(hz, ms); });
 EM_JS(void, keyArrived, (), { Module.qmxKeyArrived(); });
 EM_JS(void, showMessage, (const char* text), { Module.qmxMessage(UTF8ToString(text)); });
+EM_JS(void, showStatusLine, (const char* text), { Module.qmxStatus(UTF8ToString(text)); });
 EM_JS(void, programEnded, (int status, const char* text), { Module.qmxEnded(status, UTF8ToString(text)); });
 // The program is over: it waits for ever, its stack given back to the
 // browser, so that nothing of it runs again and nothing is thrown through
@@ -82,19 +83,7 @@ class WebBackend : public Backend {
 
   uint16_t readKey() override {
     settle();
-    while (keys_.empty()) {
-      present();
-      // What the program wrote without telling (a journal's records) is kept
-      // by the time the player could close the tab.
-      storeFolderMeanwhile();
-      // Asleep until a key comes, or the text's blink shows something else;
-      // the page blinks the cursor meanwhile.
-      const BlinksShown blinks = blinksShown(machineScreenshot());
-      const double now = displayMs();
-      blinkCursorIn(blinks.cursor ? nextBlinkChangeAt(now) - now : -1);
-      waitForKey(blinks.text ? nextTextBlinkChangeAt(now) - now : -1);
-      lastYield_ = Clock::now();
-    }
+    while (keys_.empty()) sleep();
     const uint16_t key = keys_.front();
     keys_.pop_front();
     return key;
@@ -137,6 +126,17 @@ class WebBackend : public Backend {
   bool endsWithoutWarning() const override { return true; }
   void diskChanged() override { storeFolder(); }
 
+  void waitForInput() override {
+    settle();
+    while (keys_.empty() && !woken_) sleep();
+    woken_ = false;
+  }
+  void wake() override {
+    woken_ = true;
+    keyArrived();
+  }
+  void showStatus(const std::string& text) override { showStatusLine(text.c_str()); }
+
   // A key from the page's keyboard.
   WebKeyAction::Kind keyDown(const WebKeyEvent& event) {
     const WebKeyAction action = webKeyDown(event);
@@ -172,6 +172,20 @@ class WebBackend : public Backend {
     }
   }
 
+  // Asleep until a key comes (or a wake-up, which comes as one), or the
+  // text's blink shows something else; the page blinks the cursor meanwhile.
+  void sleep() {
+    present();
+    // What the program wrote without telling (a journal's records) is kept
+    // by the time the player could close the tab.
+    storeFolderMeanwhile();
+    const BlinksShown blinks = blinksShown(machineScreenshot());
+    const double now = displayMs();
+    blinkCursorIn(blinks.cursor ? nextBlinkChangeAt(now) - now : -1);
+    waitForKey(blinks.text ? nextTextBlinkChangeAt(now) - now : -1);
+    lastYield_ = Clock::now();
+  }
+
   double displayMs() const {
     return std::chrono::duration<double, std::milli>(Clock::now() - start_).count();
   }
@@ -190,6 +204,7 @@ class WebBackend : public Backend {
   Clock::time_point lastYield_;
   uint64_t generation_ = 1;
   PagePainter painter_;
+  bool woken_ = false;
 };
 
 WebBackend* page = nullptr;

@@ -45,6 +45,7 @@ void WindowBackend::handleEvent(const SDL_Event& event) {
     case SDL_QUIT:
       // The close button: the quit question, where the program can ask it.
       keyboard_.otherEvent();
+      if (closeLeaves_) leave();
       if (!insideCriticalError()) keys_.push_back(biosKey({usScanCode('x')}, {.alt = true}));
       break;
     case SDL_WINDOWEVENT:
@@ -98,6 +99,20 @@ bool WindowBackend::keyWaiting() {
   settle();
   waitForEvents(0);
   return !keys_.empty();
+}
+
+void WindowBackend::waitForInput() {
+  settle();
+  while (keys_.empty() && !woken_.exchange(false)) {
+    showProgram();
+    waitForEvents(soonerWait(msToNextBlink(), speaker_.rest(Clock::now())));
+  }
+}
+
+void WindowBackend::wake() {
+  woken_ = true;
+  // The signal watcher turns it into an event that ends SDL's wait.
+  wakeWaits();
 }
 
 void WindowBackend::settle() {

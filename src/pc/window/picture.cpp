@@ -12,6 +12,7 @@
 // enlarging is the CPU's, a few cells at a time, rather than one more pass
 // of the renderer.
 #include <algorithm>
+#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -67,6 +68,9 @@ void WindowBackend::openWindow(const HostOptions& options) {
   // take), unless the player says otherwise.
   setenv("SDL_VIDEO_X11_WMCLASS", "quelmordanix", 0);
   setenv("SDL_VIDEO_WAYLAND_WMCLASS", "quelmordanix", 0);
+  // A title beyond ASCII (a client's status line) reaches X through the
+  // locale's conversion of UTF-8.
+  std::setlocale(LC_CTYPE, "");
   video_ = std::make_unique<SdlSubsystem>(SDL_INIT_VIDEO);
   if (!video_->started()) cannotShow("no display");
   // Without a display SDL falls back to drawing nowhere: a window nobody

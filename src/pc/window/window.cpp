@@ -42,6 +42,7 @@ void watchSignals(int signals, int stop, Uint32 wakeEvent) {
 WindowBackend::WindowBackend(const HostOptions& options)
     : monochrome_(options.mono),
       squarePixels_(options.squarePixels),
+      closeLeaves_(options.join.has_value()),
       speaker_(options.sound == SoundChoice::Mute ? nullptr : openSdlAudio()) {
   openWindow(options);
   catchSignals();
@@ -98,6 +99,16 @@ void WindowBackend::endBySignal(int signal) {
   closeWindow();
   streams_.flush();
   pc::endBySignal(signal);
+}
+
+void WindowBackend::leave() {
+  exitStatus_ = 0;
+  writeStderr(runHangupHandler());
+  WindowBackend::exit(0);
+}
+
+void WindowBackend::showStatus(const std::string& text) {
+  SDL_SetWindowTitle(window_, ("Quelmordanix: " + text).c_str());
 }
 
 WindowBackend* installWindow(const HostOptions& options) {

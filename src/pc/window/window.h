@@ -31,11 +31,15 @@
 //   Texts for the standard error stream are held back while the window is
 //   open and written once it has closed, so that a fatal "ERROR: ..." is
 //   written after the window has gone.
+// - As a client of a game server (--join) the title bar shows the client's
+//   status line, and the close button leaves, as a hang-up does: the game
+//   goes on at the server and waits for the player.
 #pragma once
 
 #include <SDL.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -84,6 +88,10 @@ class WindowBackend : public Backend {
   void writeStderr(const std::string& text) override;
   [[noreturn]] void exit(int status) override;
 
+  void waitForInput() override;
+  void wake() override;
+  void showStatus(const std::string& text) override;
+
  private:
   using Clock = std::chrono::steady_clock;
 
@@ -125,10 +133,12 @@ class WindowBackend : public Backend {
   // window.cpp: the end.
   void closeWindow();
   [[noreturn]] void endBySignal(int signal);
+  [[noreturn]] void leave();
   bool ending() const { return endSignal_ != 0 || exitStatus_ >= 0; }
 
   bool monochrome_;
   bool squarePixels_;
+  bool closeLeaves_;  // the close button leaves, rather than ask the program's quit question
   const VideoBiosState& bios_ = videoAdapter();  // what the window shows
 
   std::unique_ptr<SdlSubsystem> video_;
@@ -154,8 +164,9 @@ class WindowBackend : public Backend {
   KeyboardInput keyboard_;
   std::deque<uint16_t> keys_;  // keys typed, not yet read by the program
   Speaker speaker_;            // the tones, and the time the program owes
+  std::atomic<bool> woken_ = false;
 
-  Uint32 wakeEvent_ = 0;  // pushed by the signal watcher to end a wait
+  Uint32 wakeEvent_ = 0;  // pushed by the signal watcher to end a wait, for a signal or wake()
   std::thread signalWatcher_;
   int stopWatcher_[2] = {-1, -1};
   int endSignal_ = 0;    // the signal the program is ending by

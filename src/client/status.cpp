@@ -1,0 +1,62 @@
+#include "client/status.h"
+
+#include <boost/json.hpp>
+
+#include "pc/outsidetext.h"
+
+namespace qmx::client {
+
+namespace {
+
+namespace json = boost::json;
+
+std::string textField(const json::object& object, std::string_view name) {
+  const json::value* value = object.if_contains(name);
+  return value && value->is_string() ? std::string(value->get_string()) : std::string();
+}
+
+int slotField(const json::object& object, std::string_view name) {
+  const json::value* value = object.if_contains(name);
+  if (!value || !value->is_int64()) return 0;
+  const int64_t slot = value->get_int64();
+  return slot >= 0 && slot <= 255 ? static_cast<int>(slot) : 0;
+}
+
+bool flagField(const json::object& object, std::string_view name) {
+  const json::value* value = object.if_contains(name);
+  return value && value->is_bool() && value->get_bool();
+}
+
+}  // namespace
+
+std::optional<StatusView> parseStatus(std::string_view text) {
+  boost::system::error_code error;
+  const json::value parsed = json::parse(text, error);
+  if (error || !parsed.is_object()) return std::nullopt;
+  const json::object& object = parsed.get_object();
+  StatusView status;
+  status.text = textField(object, "text");
+  status.you = slotField(object, "you");
+  if (const json::value* seats = object.if_contains("seats"); seats && seats->is_array()) {
+    for (const json::value& seat : seats->get_array()) {
+      if (!seat.is_object()) continue;
+      const json::object& fields = seat.get_object();
+      status.seats.push_back({slotField(fields, "slot"), textField(fields, "name"), flagField(fields, "connected")});
+    }
+  }
+  return status;
+}
+
+std::string statusLine(const StatusView& status) {
+  std::string line = pc::printableText(status.text, false);
+  for (size_t i = 0; i < status.seats.size(); ++i) {
+    const SeatView& seat = status.seats[i];
+    line += i == 0 ? (line.empty() ? "" : " — ") : ", ";
+    line += pc::printableText(seat.name, false);
+    if (seat.slot == status.you && seat.slot != 0) line += " (you)";
+    if (!seat.connected) line += " (away)";
+  }
+  return line;
+}
+
+}  // namespace qmx::client
