@@ -128,8 +128,7 @@ inline std::string playOn(pc::HeadlessBackend& machine) {
   return {};
 }
 
-inline std::string loadChecked(pc::HeadlessBackend& machine, const uint8_t* data,
-                               std::size_t size, bool* loaded) {
+inline std::string loadChecked(pc::HeadlessBackend& machine, const uint8_t* data, std::size_t size, bool* loaded) {
   // The running game is the same one every time.
   static const std::vector<uint8_t> running = encodeGame();
   machine.pushKeys("{Enter}");  // for the message box, if there is one

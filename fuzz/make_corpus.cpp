@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "../tools/selfplay.h"
-#include "game/program.h"
 #include "game/invariants.h"
+#include "game/program.h"
 #include "game/savefile_format.h"
 #include "screens/boxes.h"
 #include "screens/panes.h"
@@ -31,18 +31,18 @@ struct Seed {
 };
 
 const Seed kSeeds[] = {
-    {{101, 0, 2, 0, 2, 2}, 0, 1, false},    {{102, 1, 2, 1, 1, 2}, 6, 2, false},
-    {{103, 0, 3, 2, 2, 3}, 4, 0, false},    {{104, 1, 4, 2, 3, 2}, 10, 1, false},
-    {{105, 0, 5, 3, 2, 5}, 0, 5, false},    {{106, 1, 6, 2, 2, 3}, 8, 2, false},
-    {{107, 0, 8, 4, 2, 4}, 20, 0, false},   {{108, 1, 8, 4, 2, 2}, 40, 1, true},
-    {{109, 1, 10, 5, 2, 6}, 0, 6, false},   {{110, 0, 12, 6, 3, 3}, 30, 2, false},
-    {{111, 1, 16, 8, 2, 4}, 15, 2, false},  {{112, 0, 16, 2, 1, 6}, 60, 0, false},
-    {{113, 1, 20, 8, 2, 5}, 25, 3, false},  {{114, 0, 24, 4, 4, 2}, 100, 1, false},
-    {{115, 1, 24, 8, 2, 6}, 35, 3, false},  {{116, 0, 28, 6, 2, 4}, 50, 0, false},
-    {{117, 0, 32, 8, 2, 6}, 0, 6, false},   {{118, 1, 32, 8, 2, 6}, 20, 2, false},
-    {{119, 0, 32, 8, 2, 6}, 80, 0, false},  {{120, 1, 32, 4, 3, 3}, 45, 1, true},
-    {{121, 0, 32, 0, 1, 2}, 10, 2, false},  {{122, 1, 32, 8, 4, 5}, 200, 1, false},
-    {{123, 1, 7, 8, 2, 2}, 300, 0, false},  {{124, 0, 18, 1, 2, 4}, 12, 4, false},
+    {{101, 0, 2, 0, 2, 2}, 0, 1, false},   {{102, 1, 2, 1, 1, 2}, 6, 2, false},
+    {{103, 0, 3, 2, 2, 3}, 4, 0, false},   {{104, 1, 4, 2, 3, 2}, 10, 1, false},
+    {{105, 0, 5, 3, 2, 5}, 0, 5, false},   {{106, 1, 6, 2, 2, 3}, 8, 2, false},
+    {{107, 0, 8, 4, 2, 4}, 20, 0, false},  {{108, 1, 8, 4, 2, 2}, 40, 1, true},
+    {{109, 1, 10, 5, 2, 6}, 0, 6, false},  {{110, 0, 12, 6, 3, 3}, 30, 2, false},
+    {{111, 1, 16, 8, 2, 4}, 15, 2, false}, {{112, 0, 16, 2, 1, 6}, 60, 0, false},
+    {{113, 1, 20, 8, 2, 5}, 25, 3, false}, {{114, 0, 24, 4, 4, 2}, 100, 1, false},
+    {{115, 1, 24, 8, 2, 6}, 35, 3, false}, {{116, 0, 28, 6, 2, 4}, 50, 0, false},
+    {{117, 0, 32, 8, 2, 6}, 0, 6, false},  {{118, 1, 32, 8, 2, 6}, 20, 2, false},
+    {{119, 0, 32, 8, 2, 6}, 80, 0, false}, {{120, 1, 32, 4, 3, 3}, 45, 1, true},
+    {{121, 0, 32, 0, 1, 2}, 10, 2, false}, {{122, 1, 32, 8, 4, 5}, 200, 1, false},
+    {{123, 1, 7, 8, 2, 2}, 300, 0, false}, {{124, 0, 18, 1, 2, 4}, 12, 4, false},
 };
 
 // The human slots take the keyboard; the save is made in the turn of the
@@ -97,12 +97,10 @@ int main(int argc, char** argv) {
     }
     const std::vector<uint8_t> bytes = qmx::encodeGame();
     char name[96];
-    std::snprintf(name, sizeof name, "%s/s%02d-p%d-fog%d-t%03d-h%d-f%02d.qmx", argv[1],
-                  qmx::systemCount, qmx::playerCount, qmx::fogOfWar, qmx::gameTurn, seed.humans,
-                  qmx::selfplay::fleetsInFlight());
+    std::snprintf(name, sizeof name, "%s/s%02d-p%d-fog%d-t%03d-h%d-f%02d.qmx", argv[1], qmx::systemCount,
+                  qmx::playerCount, qmx::fogOfWar, qmx::gameTurn, seed.humans, qmx::selfplay::fleetsInFlight());
     std::FILE* file = std::fopen(name, "wb");
-    if (file == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() ||
-        std::fclose(file) != 0) {
+    if (file == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() || std::fclose(file) != 0) {
       std::fprintf(stderr, "make_corpus: cannot write %s\n", name);
       return 1;
     }

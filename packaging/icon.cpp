@@ -112,7 +112,8 @@ int main(int argc, char** argv) {
     std::error_code failed;
     std::filesystem::create_directories(dir, failed);
     const RgbImage sized = size >= kNative ? enlarged(icon, size / kNative, size) : reduced(icon, size);
-    const std::string error = failed ? dir + ": " + failed.message() : qmx::pc::writePng(dir + "/quelmordanix.png", sized);
+    const std::string error =
+        failed ? dir + ": " + failed.message() : qmx::pc::writePng(dir + "/quelmordanix.png", sized);
     if (!error.empty()) {
       std::fprintf(stderr, "qmx-icon: %s\n", error.c_str());
       return 1;

@@ -50,8 +50,7 @@ void installHost(const qmx::pc::HostOptions& options) {
 int main(int argc, char** argv) {
   const qmx::pc::HostOptions options = qmx::pc::parseOptions(argc, argv);
   if (!options.error.empty()) {
-    std::fprintf(stderr, "quelmordanix: %s\nTry 'quelmordanix --help' for more information.\n",
-                 options.error.c_str());
+    std::fprintf(stderr, "quelmordanix: %s\nTry 'quelmordanix --help' for more information.\n", options.error.c_str());
     return 2;
   }
   if (options.help) {

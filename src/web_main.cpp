@@ -35,9 +35,12 @@ constexpr const char* kFolder = "/game";
 constexpr int kLargestImport = 64 << 20;
 constexpr const char* kNotImportable = "This is not a saved game of Quelmordanix, nor a recording of one.";
 
+// The JavaScript in these macros keeps its own layout.
+// clang-format off
 // The page's test hook for the clock (?clock=SECONDS), or below zero.
 EM_JS(double, testClock, (), { return Module.qmxTestClock === undefined ? -1 : Module.qmxTestClock; });
 EM_JS(void, tellPage, (const char* text), { Module.qmxMessage(UTF8ToString(text)); });
+// clang-format on
 
 // What the command line's parser says of an option, in the words of the
 // page's address, which stands for the command line.

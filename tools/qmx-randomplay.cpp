@@ -108,10 +108,10 @@ int main(int argc, char** argv) {
   }
   if (ownDir) std::filesystem::remove_all(dir);
 
-  std::printf("seeds %ld..%ld: %ld runs, %ld keys, %ld game turns, %ld Ctrl-C presses\n", first,
-              first + seeds - 1, seeds, keys, turns, breaks);
-  std::printf("setups: %ld with fog of war, %ld of computers only, %ld loaded at start\n", fogRuns,
-              computerOnly, loaded);
+  std::printf("seeds %ld..%ld: %ld runs, %ld keys, %ld game turns, %ld Ctrl-C presses\n", first, first + seeds - 1,
+              seeds, keys, turns, breaks);
+  std::printf("setups: %ld with fog of war, %ld of computers only, %ld loaded at start\n", fogRuns, computerOnly,
+              loaded);
   std::printf("ended:");
   for (int o = 0; o < 6; ++o) std::printf(" %s %ld;", rp::outcomeName(static_cast<rp::Outcome>(o)), outcomes[o]);
   std::printf("\nfindings: %ld\n", findings);

@@ -57,9 +57,8 @@ Options parse(int argc, char** argv) {
     const char* name;
     long lo, hi;
   };
-  const Numeric numerics[] = {{"--seed", 0, 65535},  {"--fog", 0, 1},   {"--systems", 2, 32},
-                              {"--holes", 0, 8},     {"--speed", 1, 4}, {"--computers", 2, 6},
-                              {"--turns", 0, kMaxTurns}};
+  const Numeric numerics[] = {{"--seed", 0, 65535}, {"--fog", 0, 1},       {"--systems", 2, 32},     {"--holes", 0, 8},
+                              {"--speed", 1, 4},    {"--computers", 2, 6}, {"--turns", 0, kMaxTurns}};
   constexpr unsigned kRequired = (1u << 6) - 1;  // all but --turns
 
   for (int a = 1; a < argc; a += 2) {
@@ -76,13 +75,27 @@ Options parse(int argc, char** argv) {
     const long v = number(option, value, numerics[k].lo, numerics[k].hi);
     seen |= 1u << k;
     switch (k) {
-      case 0: options.settings.seed = static_cast<uint32_t>(v); break;
-      case 1: options.settings.fog = static_cast<int>(v); break;
-      case 2: options.settings.systems = static_cast<int>(v); break;
-      case 3: options.settings.holes = static_cast<int>(v); break;
-      case 4: options.settings.speed = static_cast<int>(v); break;
-      case 5: options.settings.computers = static_cast<int>(v); break;
-      default: options.turns = v; break;
+      case 0:
+        options.settings.seed = static_cast<uint32_t>(v);
+        break;
+      case 1:
+        options.settings.fog = static_cast<int>(v);
+        break;
+      case 2:
+        options.settings.systems = static_cast<int>(v);
+        break;
+      case 3:
+        options.settings.holes = static_cast<int>(v);
+        break;
+      case 4:
+        options.settings.speed = static_cast<int>(v);
+        break;
+      case 5:
+        options.settings.computers = static_cast<int>(v);
+        break;
+      default:
+        options.turns = v;
+        break;
     }
   }
   if ((seen & kRequired) != kRequired) usage("missing option");
@@ -91,8 +104,7 @@ Options parse(int argc, char** argv) {
 
 bool writeFile(const char* name, const std::vector<uint8_t>& bytes) {
   std::ofstream out(name, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   out.close();
   return static_cast<bool>(out);
 }
@@ -116,7 +128,6 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf("{\"turns_played\": %ld, \"ended\": %s, \"winner\": %d, \"fleets\": %d}\n", played,
-              ended ? "true" : "false", ended ? qmx::selfplay::soleSurvivor() : 0,
-              qmx::selfplay::fleetsInFlight());
+              ended ? "true" : "false", ended ? qmx::selfplay::soleSurvivor() : 0, qmx::selfplay::fleetsInFlight());
   return 0;
 }

@@ -46,23 +46,23 @@ struct Setup {
 };
 
 struct Limits {
-  long keys = 2000;            // keys fed to one run, then it is stopped
-  long quietTurns = 300;       // game turns without a key read before Ctrl-C is pressed
-  long quietTicks = 2000000;   // screen updates, tones and delays without a key read: a hang
+  long keys = 2000;           // keys fed to one run, then it is stopped
+  long quietTurns = 300;      // game turns without a key read before Ctrl-C is pressed
+  long quietTicks = 2000000;  // screen updates, tones and delays without a key read: a hang
 };
 
 enum class Outcome {
-  exited,      // the program ended with status 0 (quit, Alt-X, Ctrl-C, a computer won)
-  keysSpent,   // still playing when its keys were used up
-  fatal,       // the program ended with status 1
-  broken,      // a game invariant failed
-  hang,        // the program went on without reading a key
-  crashed,     // an exception the program never throws
+  exited,     // the program ended with status 0 (quit, Alt-X, Ctrl-C, a computer won)
+  keysSpent,  // still playing when its keys were used up
+  fatal,      // the program ended with status 1
+  broken,     // a game invariant failed
+  hang,       // the program went on without reading a key
+  crashed,    // an exception the program never throws
 };
 
 inline const char* outcomeName(Outcome outcome) {
-  static constexpr const char* kNames[] = {"exited", "keys spent", "fatal error", "invariant broken", "hang",
-                                           "exception"};
+  static constexpr const char* kNames[] = {"exited",           "keys spent", "fatal error",
+                                           "invariant broken", "hang",       "exception"};
   return kNames[static_cast<int>(outcome)];
 }
 
@@ -83,10 +83,10 @@ struct Plan {
 struct Run {
   Plan plan;
   Outcome outcome = Outcome::exited;
-  std::string detail;           // what failed, and the screen it failed on
-  long keys = 0;                // keys read
-  long gameTurns = 0;           // game turns begun
-  long breaks = 0;              // Ctrl-C presses
+  std::string detail;             // what failed, and the screen it failed on
+  long keys = 0;                  // keys read
+  long gameTurns = 0;             // game turns begun
+  long breaks = 0;                // Ctrl-C presses
   std::deque<uint16_t> lastKeys;  // the keys read last, oldest first
 };
 
@@ -286,14 +286,13 @@ class Machine : public pc::HeadlessBackend {
   int lastTurn_ = 0;
 };
 
-
 inline std::string keyScript(int value) { return std::to_string(value) + "{Enter}"; }
 
 // The setup dialog's answers, as typed.
 inline std::string setupKeys(const Setup& setup) {
   std::string keys = setup.fog ? "y{Enter}" : "n{Enter}";
-  keys += keyScript(setup.systems) + keyScript(setup.holes) + keyScript(setup.speed) +
-          keyScript(setup.humans) + keyScript(setup.computers);
+  keys += keyScript(setup.systems) + keyScript(setup.holes) + keyScript(setup.speed) + keyScript(setup.humans) +
+          keyScript(setup.computers);
   // Too few players make one human against one computer player.
   const int humans = setup.humans + setup.computers <= 1 ? 1 : setup.humans;
   for (int i = 1; i <= humans; ++i) keys += "Name" + std::to_string(i) + "{Enter}";
@@ -315,8 +314,8 @@ inline void writeStartingGame(uint32_t seed, const char* name) {
   players[1]->isHuman = 1;
   humanCount = 1;
   const std::vector<uint8_t> bytes = encodeGame();
-  std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                               static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(name, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   resetProgramState();
 }
 

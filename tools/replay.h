@@ -20,14 +20,14 @@
 namespace qmx::replay {
 
 struct Outcome {
-  std::string refused;   // why the journal was not replayed; "" when it was
-  int status = -1;       // the program's exit status
-  bool endsInJournal = false;  // the journal ends where the program ended
-  std::string stderrText;  // what the program wrote there
-  std::string screen;    // the screen at the end
-  std::string screenDump;  // the same with the cursor and the attributes (screendump.h)
+  std::string refused;          // why the journal was not replayed; "" when it was
+  int status = -1;              // the program's exit status
+  bool endsInJournal = false;   // the journal ends where the program ended
+  std::string stderrText;       // what the program wrote there
+  std::string screen;           // the screen at the end
+  std::string screenDump;       // the same with the cursor and the attributes (screendump.h)
   std::vector<pc::Tone> tones;  // the tones the machine was given
-  std::string crash;     // an exception the program never throws
+  std::string crash;            // an exception the program never throws
 };
 
 // Replays what `prepare` opened (a journal to replay, and perhaps one to

@@ -18,8 +18,7 @@ inline std::string screenDump(const pc::HeadlessBackend& machine, size_t number)
   machine.cursorPos(&row, &column);
   machine.cursorShape(&startLine, &endLine);
   // The BIOS hides the cursor for start line 32 (bit 5), and off the page.
-  const bool shown =
-      !(startLine & 0x20) && row >= 0 && row < pc::kVideoRows && column >= 0 && column < pc::kVideoCols;
+  const bool shown = !(startLine & 0x20) && row >= 0 && row < pc::kVideoRows && column >= 0 && column < pc::kVideoCols;
   std::string dump = "screen " + std::to_string(number) + "\ncursor " + std::to_string(row) + " " +
                      std::to_string(column) + " " + (shown ? "1" : "0") + "\n";
   for (const std::string& line : machine.screenLines()) dump += line + "\n";

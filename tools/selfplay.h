@@ -63,8 +63,7 @@ inline int fleetsInFlight() {
 // player turn, and the end-of-game check announces at most one message per
 // player and one more.
 inline void answerKeyWaits(pc::HeadlessBackend& machine) {
-  const size_t waits =
-      size_t(fleetsInFlight()) + size_t(systemCount) * size_t(playerCount) + size_t(playerCount) + 1;
+  const size_t waits = size_t(fleetsInFlight()) + size_t(systemCount) * size_t(playerCount) + size_t(playerCount) + 1;
   std::string keys;
   for (size_t left = machine.scriptLeft(); left < waits; ++left) keys += "{Enter}";
   if (!keys.empty()) machine.pushKeys(keys);

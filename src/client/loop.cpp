@@ -92,10 +92,14 @@ Ending endingOfClose(int code, const std::string& reason) {
   if (code == 1000) return {0, ""};
   if (!reason.empty()) return failure(reason);
   switch (code) {
-    case 1008: return failure("the server refused what this client sent");
-    case 1009: return failure("the server refused a frame too large");
-    case 4001: return failure("this seat was taken over by another connection");
-    case 4004: return failure("no such game");
+    case 1008:
+      return failure("the server refused what this client sent");
+    case 1009:
+      return failure("the server refused a frame too large");
+    case 4001:
+      return failure("this seat was taken over by another connection");
+    case 4004:
+      return failure("no such game");
   }
   return failure("the server closed the connection (code " + std::to_string(code) + ")");
 }

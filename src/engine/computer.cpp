@@ -11,16 +11,16 @@ namespace qmx {
 
 namespace {
 
-constexpr int kReserveMargin = 40;    // reserve = totalProduction + 40
+constexpr int kReserveMargin = 40;  // reserve = totalProduction + 40
 constexpr int kSmallestAttack = 40;
-constexpr int kReviewMin = 4;         // base reviewed again in 4..11 turns
+constexpr int kReviewMin = 4;  // base reviewed again in 4..11 turns
 constexpr int kReviewLimit = 12;
-constexpr int kSweepMin = 8;          // 8..15 reconnaissance ships per sweep
+constexpr int kSweepMin = 8;  // 8..15 reconnaissance ships per sweep
 constexpr int kSweepLimit = 16;
 constexpr int kSweepEvery = 8;
 constexpr int kFreshTurns = 2;
-constexpr int kFarAway = 99;          // start of the travel-time searches
-constexpr int kNoCost = 9999;         // start of the targetCost search
+constexpr int kFarAway = 99;   // start of the travel-time searches
+constexpr int kNoCost = 9999;  // start of the targetCost search
 
 Player& me() { return *players[currentPlayer]; }
 int16_t base() { return me().baseSystem; }
@@ -100,8 +100,7 @@ void ComputerGather() {
     if (systems[i]->owner != currentPlayer) continue;
     const int16_t spare = clamp16(std::max(0L, long{systems[i]->garrison} - reserve()));
     const int16_t ships = RandomBetween(0, spare);  // the base draws too
-    if (p.intel[i].routeSafe[base()] != 0)
-      FleetLaunch(kDeployment, ships, static_cast<int16_t>(i), base());
+    if (p.intel[i].routeSafe[base()] != 0) FleetLaunch(kDeployment, ships, static_cast<int16_t>(i), base());
   }
 }
 

@@ -10,8 +10,6 @@
 
 namespace qmx {
 
-inline bool eventShownTo(int16_t player) {
-  return players[player]->isHuman != 0 || fogOfWar == 0;
-}
+inline bool eventShownTo(int16_t player) { return players[player]->isHuman != 0 || fogOfWar == 0; }
 
 }  // namespace qmx

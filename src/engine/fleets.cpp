@@ -9,9 +9,7 @@ namespace {
 // Cell i of a route along one coordinate: the integer part of
 // o + d * i / t, exact. Every cell lies between two map coordinates, so the
 // numerator is never negative and integer division is the floor.
-int16_t routeCell(int o, int d, int i, int t) {
-  return static_cast<int16_t>((o * t + d * i) / t);
-}
+int16_t routeCell(int o, int d, int i, int t) { return static_cast<int16_t>((o * t + d * i) / t); }
 
 }  // namespace
 

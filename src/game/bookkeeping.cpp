@@ -43,8 +43,7 @@ void EMdeploy() {
     if (system->owner != currentPlayer || system->deployTarget < 0) continue;
     // The full count while the garrison has more; otherwise the whole
     // garrison, which FleetLaunch refuses when it is empty.
-    const int16_t ships =
-        system->deployCount < system->garrison ? system->deployCount : system->garrison;
+    const int16_t ships = system->deployCount < system->garrison ? system->deployCount : system->garrison;
     FleetLaunch(kDeployment, ships, static_cast<int16_t>(i), system->deployTarget);
   }
 }
@@ -81,8 +80,7 @@ void EMintel(int16_t p) {
 
     const int garrison = known.knownGarrison >= 0 ? known.knownGarrison : kRatingUnknownGarrison;
     const int production = known.knownProduction >= 0 ? known.knownProduction : 0;
-    known.targetCost =
-        clamp16(long{nearest} + system->meanTravel + garrison - kRatingOffset - production);
+    known.targetCost = clamp16(long{nearest} + system->meanTravel + garrison - kRatingOffset - production);
   }
 }
 

@@ -8,9 +8,9 @@
 namespace qmx {
 
 // Constants of the target rating.
-constexpr int kRatingNoNearest = 99;         // distance when the player owns no system
-constexpr int kRatingUnknownGarrison = 25;   // garrison assumed when none is known
-constexpr int kRatingOffset = 25;            // subtracted from every rating
+constexpr int kRatingNoNearest = 99;        // distance when the player owns no system
+constexpr int kRatingUnknownGarrison = 25;  // garrison assumed when none is known
+constexpr int kRatingOffset = 25;           // subtracted from every rating
 
 // Points a system adds to its owner's score on top of its garrison.
 constexpr int kSystemScore = 50;

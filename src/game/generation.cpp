@@ -6,9 +6,9 @@
 #include <new>
 
 #include "game/random.h"
-#include "window/video.h"
 #include "screens/boxes.h"
 #include "window/screen.h"
+#include "window/video.h"
 
 namespace qmx {
 
@@ -61,8 +61,7 @@ void EMnames(char (*names)[kNameSize]) {
   }
   const char* sorted[kMaxSystems];
   for (int i = 0; i < systemCount; ++i) sorted[i] = starNames[chosen[i]];
-  std::sort(sorted, sorted + systemCount,
-            [](const char* a, const char* b) { return std::strcmp(a, b) < 0; });
+  std::sort(sorted, sorted + systemCount, [](const char* a, const char* b) { return std::strcmp(a, b) < 0; });
   for (int i = 0; i < systemCount; ++i) {
     std::memset(names[i], 0, kNameSize);
     std::strncpy(names[i], sorted[i], kNameSize - 1);

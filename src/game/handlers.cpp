@@ -56,8 +56,8 @@ void EMdiskerror(int code, uint16_t ax) {
   int top = 0;
   int left = 0;
   EScenter(1, kBoxColumns, &top, &left);
-  const int box = ESnew(1, kBoxColumns, makeRect(top, left, top, left + kBoxColumns - 1), title,
-                        kDialogFrameAttr, kDialogTextAttr);
+  const int box =
+      ESnew(1, kBoxColumns, makeRect(top, left, top, left + kBoxColumns - 1), title, kDialogFrameAttr, kDialogTextAttr);
   VSputs(box, 0, 0, kVSAll, diskErrorText(code), kDialogTextAttr);
   Wrefresh();
   // Not ESgetkey: the quit question cannot be asked from inside a DOS request.

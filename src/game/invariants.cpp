@@ -27,13 +27,9 @@ bool fail(std::string* why, const char* format, ...) {
 
 bool within(int value, int low, int high) { return value >= low && value <= high; }
 
-bool onMap(int row, int column) {
-  return within(row, 0, kMapRows - 1) && within(column, 0, kMapCols - 1);
-}
+bool onMap(int row, int column) { return within(row, 0, kMapRows - 1) && within(column, 0, kMapCols - 1); }
 
-bool terminated(const char (&name)[kNameSize]) {
-  return std::memchr(name, '\0', kNameSize) != nullptr;
-}
+bool terminated(const char (&name)[kNameSize]) { return std::memchr(name, '\0', kNameSize) != nullptr; }
 
 bool checkPlayer(const GameView& game, int slot, std::string* why) {
   const Player& player = *game.players[slot];
@@ -78,8 +74,8 @@ bool checkSystem(const GameView& game, int index, std::string* why) {
   if (!within(system.owner, 0, game.header.playerCount)) {
     return fail(why, "system %d: owner %d", index, system.owner);
   }
-  if (system.deployTarget != -1 && (!within(system.deployTarget, 0, game.header.systemCount - 1) ||
-                                    system.deployTarget == index)) {
+  if (system.deployTarget != -1 &&
+      (!within(system.deployTarget, 0, game.header.systemCount - 1) || system.deployTarget == index)) {
     return fail(why, "system %d: deployment target %d", index, system.deployTarget);
   }
   if (system.garrison < 0) return fail(why, "system %d: garrison %d", index, system.garrison);
@@ -114,8 +110,7 @@ bool checkTravelTable(const GameView& game, int index, std::string* why) {
 bool checkFleet(const GameView& game, int position, std::string* why) {
   const Fleet& fleet = *game.fleets[position];
   const GameHeader& header = game.header;
-  if (!within(fleet.kind, kRecon, kAttack))
-    return fail(why, "fleet %d: kind %d", position, fleet.kind);
+  if (!within(fleet.kind, kRecon, kAttack)) return fail(why, "fleet %d: kind %d", position, fleet.kind);
   if (!within(fleet.player, 1, header.playerCount)) {
     return fail(why, "fleet %d: player %d", position, fleet.player);
   }
@@ -123,8 +118,8 @@ bool checkFleet(const GameView& game, int position, std::string* why) {
     return fail(why, "fleet %d: player %d is out", position, fleet.player);
   }
   if (fleet.ships < 0) return fail(why, "fleet %d: ships %d", position, fleet.ships);
-  if (!within(fleet.origin, 0, header.systemCount - 1) ||
-      !within(fleet.destination, 0, header.systemCount - 1) || fleet.origin == fleet.destination) {
+  if (!within(fleet.origin, 0, header.systemCount - 1) || !within(fleet.destination, 0, header.systemCount - 1) ||
+      fleet.origin == fleet.destination) {
     return fail(why, "fleet %d: from %d to %d", position, fleet.origin, fleet.destination);
   }
   // The longest distance on the map is 24 cells, so a route never needs more
@@ -200,8 +195,7 @@ bool checkGame(const GameView& game, std::string* why) {
 
 bool checkGameInvariants(std::string* why) {
   GameView game{};
-  game.header = {shipSpeed,      playerCount, humanCount,    systemCount,
-                 blackHoleCount, gameTurn,    currentPlayer, fogOfWar};
+  game.header = {shipSpeed, playerCount, humanCount, systemCount, blackHoleCount, gameTurn, currentPlayer, fogOfWar};
   std::copy(std::begin(players), std::end(players), game.players);
   std::copy(std::begin(systems), std::end(systems), game.systems);
 

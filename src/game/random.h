@@ -9,7 +9,7 @@
 namespace qmx {
 
 void randomSeed(uint32_t seed);
-int randomDraw();          // 0..32767
-uint32_t randomState();    // for tests and the self-play tool
+int randomDraw();        // 0..32767
+uint32_t randomState();  // for tests and the self-play tool
 
 }  // namespace qmx

@@ -125,9 +125,7 @@ int16_t EFload(const char* name) {
   return valid ? 1 : 0;
 }
 
-int16_t EFsave(const char* name) {
-  return writeGameFile(name, encodeGame()) ? 1 : failed("Cannot save %s", name);
-}
+int16_t EFsave(const char* name) { return writeGameFile(name, encodeGame()) ? 1 : failed("Cannot save %s", name); }
 
 bool writeGameFile(const char* name, const std::vector<uint8_t>& bytes) {
   char temporary[kFileNameSize + sizeof kTemporarySuffix];

@@ -131,8 +131,7 @@ Record* copyRecord(const Record& record) {
   return newRecord<Record>(kTagEFload, record);
 }
 
-DecodeResult decodeRecords(const uint8_t* data, std::size_t size, SavedGame* game,
-                           std::string* why) {
+DecodeResult decodeRecords(const uint8_t* data, std::size_t size, SavedGame* game, std::string* why) {
   if (size < static_cast<std::size_t>(kGameFileTextBytes) ||
       std::memcmp(data, kGameFileText, kGameFileTextBytes) != 0) {
     return refuse(DecodeResult::notGameFile, why, "no game file text");
@@ -145,9 +144,8 @@ DecodeResult decodeRecords(const uint8_t* data, std::size_t size, SavedGame* gam
   headerFields(in, game->header);
   if (!checkGameHeader(game->header, why)) return DecodeResult::invalid;
 
-  const std::size_t recordBytes =
-      static_cast<std::size_t>(kPlayerBytes) * (game->header.playerCount + 1) +
-      static_cast<std::size_t>(kStarSystemBytes) * game->header.systemCount;
+  const std::size_t recordBytes = static_cast<std::size_t>(kPlayerBytes) * (game->header.playerCount + 1) +
+                                  static_cast<std::size_t>(kStarSystemBytes) * game->header.systemCount;
   if (in.left() < recordBytes) {
     return refuse(DecodeResult::invalid, why, "file ends inside the players or systems");
   }
@@ -165,10 +163,8 @@ DecodeResult decodeRecords(const uint8_t* data, std::size_t size, SavedGame* gam
 
   GameView view{};
   view.header = game->header;
-  for (std::size_t slot = 0; slot < game->players.size(); ++slot)
-    view.players[slot] = &game->players[slot];
-  for (std::size_t index = 0; index < game->systems.size(); ++index)
-    view.systems[index] = &game->systems[index];
+  for (std::size_t slot = 0; slot < game->players.size(); ++slot) view.players[slot] = &game->players[slot];
+  for (std::size_t index = 0; index < game->systems.size(); ++index) view.systems[index] = &game->systems[index];
   for (const Fleet& fleet : game->fleets) view.fleets.push_back(&fleet);
   if (!checkGame(view, why)) return DecodeResult::invalid;
   return DecodeResult::ok;
@@ -184,8 +180,7 @@ std::vector<uint8_t> encodeGame() {
   headerFields(out, header);
   for (int slot = 0; slot <= playerCount; ++slot) playerFields(out, *players[slot]);
   for (int index = 0; index < systemCount; ++index) systemFields(out, *systems[index]);
-  for (const Fleet* fleet = fleetHead; fleet != nullptr; fleet = fleet->next)
-    fleetFields(out, *fleet);
+  for (const Fleet* fleet = fleetHead; fleet != nullptr; fleet = fleet->next) fleetFields(out, *fleet);
   return bytes;
 }
 
@@ -209,10 +204,8 @@ void installGame(const SavedGame& game) {
   gameTurn = game.header.gameTurn;
   currentPlayer = game.header.currentPlayer;
   fogOfWar = game.header.fogOfWar;
-  for (std::size_t slot = 0; slot < game.players.size(); ++slot)
-    players[slot] = copyRecord(game.players[slot]);
-  for (std::size_t index = 0; index < game.systems.size(); ++index)
-    systems[index] = copyRecord(game.systems[index]);
+  for (std::size_t slot = 0; slot < game.players.size(); ++slot) players[slot] = copyRecord(game.players[slot]);
+  for (std::size_t index = 0; index < game.systems.size(); ++index) systems[index] = copyRecord(game.systems[index]);
   for (const Fleet& fleet : game.fleets) FleetAppend(copyRecord(fleet));
 }
 

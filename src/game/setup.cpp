@@ -14,8 +14,7 @@ constexpr char kSetupTitle[] = " Game Setup ";
 
 // A number question; the prompt format shows the range. The answer is
 // whatever the field holds afterwards: after Esc, the default.
-int16_t askNumber(const char* promptFormat, const char* defaultValue, int maxLength, int minimum,
-                  int maximum) {
+int16_t askNumber(const char* promptFormat, const char* defaultValue, int maxLength, int minimum, int maximum) {
   InputField field{};
   std::snprintf(field.title, sizeof field.title, "%s", kSetupTitle);
   std::snprintf(field.prompt, sizeof field.prompt, promptFormat, minimum, maximum);
@@ -31,8 +30,7 @@ int16_t askNumber(const char* promptFormat, const char* defaultValue, int maxLen
 void askName(int slot) {
   InputField field{};
   std::snprintf(field.title, sizeof field.title, "%s", kSetupTitle);
-  std::snprintf(field.prompt, sizeof field.prompt, "Name for %s [Maximum 8 characters]: ",
-                playerNames[slot]);
+  std::snprintf(field.prompt, sizeof field.prompt, "Name for %s [Maximum 8 characters]: ", playerNames[slot]);
   std::snprintf(field.value, sizeof field.value, "%s", playerNames[slot]);
   field.maxLength = kNameSize - 1;
   ESinput(&field);
@@ -43,14 +41,14 @@ void askName(int slot) {
 }  // namespace
 
 void EMsetup() {
-  fogOfWar = static_cast<int16_t>(
-      ESyesno(kSetupTitle, "Do you want to use hidden player movement (\"fog of war\")? ", 0));
+  fogOfWar =
+      static_cast<int16_t>(ESyesno(kSetupTitle, "Do you want to use hidden player movement (\"fog of war\")? ", 0));
   systemCount = askNumber("Number of star systems [%d-%d]: ", "8", 2, 2, kMaxSystems);
   blackHoleCount = askNumber("Number of black holes [%d-%d]: ", "4", 1, 0, kMaxBlackHoles);
   shipSpeed = askNumber("Speed of starships [%d-%d]: ", "2", 1, 1, 4);
   humanCount = askNumber("Number of human players [%d-%d]: ", "1", 1, 0, kMaxPlayers);
-  const int16_t computers = askNumber("Number of computer players [%d-%d]: ", humanCount == 1 ? "1" : "0",
-                                      1, 0, kMaxPlayers - humanCount);
+  const int16_t computers =
+      askNumber("Number of computer players [%d-%d]: ", humanCount == 1 ? "1" : "0", 1, 0, kMaxPlayers - humanCount);
   playerCount = static_cast<int16_t>(humanCount + computers);
 
   // A game needs two players; one alone plays against the computer.

@@ -8,14 +8,13 @@
 namespace qmx {
 
 const char* const starNames[kMaxSystems] = {
-    "Achernor", "Adhara", "Alioth", "Becrux", "Canopus", "Deneb",   "Diphda", "Dubhe",
-    "Eltanin",  "Enif",   "Gacrux", "Gienah", "Hadar",   "Kochab",  "Merak",  "Mizan",
-    "Murzim",   "Nunki",  "Phecda", "Pollux", "Procyon", "Regulus", "Rigil",  "Saiph",
-    "Shaula",   "Sirius", "Sol",    "Spica",  "Suhail",  "Trantor", "Vega",   "Zubenubi"};
+    "Achernor", "Adhara", "Alioth", "Becrux", "Canopus", "Deneb",  "Diphda", "Dubhe",   "Eltanin", "Enif",    "Gacrux",
+    "Gienah",   "Hadar",  "Kochab", "Merak",  "Mizan",   "Murzim", "Nunki",  "Phecda",  "Pollux",  "Procyon", "Regulus",
+    "Rigil",    "Saiph",  "Shaula", "Sirius", "Sol",     "Spica",  "Suhail", "Trantor", "Vega",    "Zubenubi"};
 
 namespace {
-constexpr char kShippedPlayerNames[kPlayerSlots][kNameSize] = {
-    "Neutral", "Player 1", "Player 2", "Player 3", "Player 4", "Player 5", "Player 6"};
+constexpr char kShippedPlayerNames[kPlayerSlots][kNameSize] = {"Neutral",  "Player 1", "Player 2", "Player 3",
+                                                               "Player 4", "Player 5", "Player 6"};
 }
 
 char playerNames[kPlayerSlots][kNameSize] = {"Neutral",  "Player 1", "Player 2", "Player 3",

@@ -15,13 +15,13 @@
 namespace qmx {
 
 constexpr int kMaxSystems = 32;
-constexpr int kMaxPlayers = 6;        // players 1..6; slot 0 is Neutral
+constexpr int kMaxPlayers = 6;  // players 1..6; slot 0 is Neutral
 constexpr int kPlayerSlots = 7;
 constexpr int kMaxBlackHoles = 8;
 constexpr int kRouteCells = 30;
-constexpr int kNameSize = 9;          // 8 characters and the NUL
-constexpr int kMapRows = 18;          // x: 0..17
-constexpr int kMapCols = 19;          // y: 0..18
+constexpr int kNameSize = 9;  // 8 characters and the NUL
+constexpr int kMapRows = 18;  // x: 0..17
+constexpr int kMapCols = 19;  // y: 0..18
 
 // Every game number is 16 bits. Arithmetic is done in wider integers and the
 // result is clamped into -32768..32767 where it is stored, so that a score or
@@ -39,8 +39,8 @@ void failAllocationsAfter(int n);
 struct StarSystem {
   int16_t index;
   char name[kNameSize];
-  int16_t x;             // map row
-  int16_t y;             // map column
+  int16_t x;  // map row
+  int16_t y;  // map column
   int16_t production;
   int16_t garrison;
   int16_t meanTravel;
@@ -49,13 +49,11 @@ struct StarSystem {
   int16_t deployTarget;  // -1 for none
   int16_t deployCount;
   int16_t travelTime[kMaxSystems];
-
 };
 
 struct BlackHole {
   int16_t x;
   int16_t y;
-
 };
 
 struct SystemIntel {
@@ -82,7 +80,6 @@ struct Player {
   int16_t totalProduction;
   int16_t baseReviewTimer;
   SystemIntel intel[kMaxSystems];
-
 };
 
 struct Fleet {
@@ -97,7 +94,6 @@ struct Fleet {
   int16_t pathX[kRouteCells];  // map row of route cell i
   Fleet* next;
   Fleet* prev;
-
 };
 
 // Sizes of the records in the saved-game file.

@@ -41,8 +41,7 @@ int16_t humanOrders() {
   // The hand-over message and its beep are for every player to see; from
   // the key that answers it the screen is this player's alone.
   pc::keyboardTo(currentPlayer, false);
-  snprintf(turnMessage, sizeof turnMessage, "%.8s, press a key to go ahead ...",
-           players[currentPlayer]->name);
+  snprintf(turnMessage, sizeof turnMessage, "%.8s, press a key to go ahead ...", players[currentPlayer]->name);
   ESmessage(turnMessage, 2000, 1);
   pc::keyboardTo(currentPlayer, true);
   int16_t result = kStayInMenu;

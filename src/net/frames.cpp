@@ -262,9 +262,9 @@ bool knownKind(uint8_t kind) {
 
 Kind kindOf(const Frame& frame) {
   // In the order of the variant's alternatives.
-  static constexpr Kind kKinds[] = {Kind::Video,  Kind::Cursor, Kind::Mode, Kind::Tone,    Kind::Keyboard,
-                                    Kind::Seats,  Kind::Waiting, Kind::End, Kind::Status,  Kind::Join,
-                                    Kind::Key,    Kind::Break,  Kind::SeatKey, Kind::SeatBreak, Kind::Hangup};
+  static constexpr Kind kKinds[] = {Kind::Video, Kind::Cursor,  Kind::Mode,    Kind::Tone,      Kind::Keyboard,
+                                    Kind::Seats, Kind::Waiting, Kind::End,     Kind::Status,    Kind::Join,
+                                    Kind::Key,   Kind::Break,   Kind::SeatKey, Kind::SeatBreak, Kind::Hangup};
   static_assert(std::size(kKinds) == std::variant_size_v<Frame>);
   return kKinds[frame.index()];
 }

@@ -145,8 +145,8 @@ struct Hangup {
   bool operator==(const Hangup&) const = default;
 };
 
-using Frame = std::variant<Video, Cursor, Mode, Tone, Keyboard, Seats, Waiting, End, Status, Join, Key, Break,
-                           SeatKey, SeatBreak, Hangup>;
+using Frame = std::variant<Video, Cursor, Mode, Tone, Keyboard, Seats, Waiting, End, Status, Join, Key, Break, SeatKey,
+                           SeatBreak, Hangup>;
 
 Kind kindOf(const Frame& frame);
 

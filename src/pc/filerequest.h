@@ -20,19 +20,29 @@ struct DosFileInfo;
 // The numbers are written in journals: they never change, and a new
 // request takes the next one.
 enum class FileRequest : uint8_t {
-  Open, Create, Read, Write, Close, Rename, Delete, Commit, CommitDirectory, ExtendedError, FindFiles
+  Open,
+  Create,
+  Read,
+  Write,
+  Close,
+  Rename,
+  Delete,
+  Commit,
+  CommitDirectory,
+  ExtendedError,
+  FindFiles
 };
 
 // What a request carries, besides the result every request answers. A
 // journal writes them in this order.
 enum FileRequestField : uint8_t {
-  kFileName = 1,       // a DOS name: the file, rename's old name, a search's pattern
-  kFileTarget = 2,     // rename's new name
+  kFileName = 1,    // a DOS name: the file, rename's old name, a search's pattern
+  kFileTarget = 2,  // rename's new name
   kFileHandle = 4,
-  kFileCount = 8,      // the bytes asked for
-  kFileWritten = 16,   // the bytes to write (a journal keeps their CRC-32)
+  kFileCount = 8,       // the bytes asked for
+  kFileWritten = 16,    // the bytes to write (a journal keeps their CRC-32)
   kFileBytesRead = 32,  // the answer brings the bytes read
-  kFilesFound = 64,    // the answer brings the files found
+  kFilesFound = 64,     // the answer brings the files found
 };
 
 struct FileRequestInfo {
@@ -61,12 +71,14 @@ constexpr const FileRequestInfo& fileRequestInfo(FileRequest request) {
   return kFileRequestTable[static_cast<int>(request)];
 }
 
-static_assert([] {
-  for (int i = 0; i < kFileRequests; ++i) {
-    if (static_cast<int>(kFileRequestTable[i].request) != i) return false;
-  }
-  return true;
-}(), "a request's row is at its number");
+static_assert(
+    [] {
+      for (int i = 0; i < kFileRequests; ++i) {
+        if (static_cast<int>(kFileRequestTable[i].request) != i) return false;
+      }
+      return true;
+    }(),
+    "a request's row is at its number");
 
 // A request as the program makes it: the fields its row names are set, the
 // others are left as they are.
@@ -76,8 +88,8 @@ struct FileCall {
   const char* target = nullptr;
   int handle = 0;
   int count = 0;
-  void* readInto = nullptr;          // read: where the bytes go
-  const void* writeFrom = nullptr;   // write: the bytes
+  void* readInto = nullptr;                   // read: where the bytes go
+  const void* writeFrom = nullptr;            // write: the bytes
   std::vector<DosFileInfo>* found = nullptr;  // search: the files found
 };
 

@@ -45,13 +45,25 @@ std::optional<PcKey> keyNamed(std::string_view name) {
     const char* name;
     PcKey key;
   } kNamed[] = {
-      {"Enter", {kScanEnter}},        {"Esc", {kScanEsc}},           {"Tab", {kScanTab}},
-      {"Backspace", {kScanBackspace}}, {"Space", {kScanSpace}},      {"Up", {kScanUp, true}},
-      {"Down", {kScanDown, true}},    {"Left", {kScanLeft, true}},   {"Right", {kScanRight, true}},
-      {"Home", {kScanHome, true}},    {"End", {kScanEnd, true}},     {"PgUp", {kScanPgUp, true}},
-      {"PgDn", {kScanPgDn, true}},    {"Ins", {kScanIns, true}},     {"Del", {kScanDel, true}},
-      {"Keypad-Plus", {kScanKeypadPlus}}, {"Keypad-Minus", {kScanKeypadMinus}},
-      {"Keypad-Star", {kScanKeypadStar}}, {"Keypad-5", {kScanKeypadCentre}},
+      {"Enter", {kScanEnter}},
+      {"Esc", {kScanEsc}},
+      {"Tab", {kScanTab}},
+      {"Backspace", {kScanBackspace}},
+      {"Space", {kScanSpace}},
+      {"Up", {kScanUp, true}},
+      {"Down", {kScanDown, true}},
+      {"Left", {kScanLeft, true}},
+      {"Right", {kScanRight, true}},
+      {"Home", {kScanHome, true}},
+      {"End", {kScanEnd, true}},
+      {"PgUp", {kScanPgUp, true}},
+      {"PgDn", {kScanPgDn, true}},
+      {"Ins", {kScanIns, true}},
+      {"Del", {kScanDel, true}},
+      {"Keypad-Plus", {kScanKeypadPlus}},
+      {"Keypad-Minus", {kScanKeypadMinus}},
+      {"Keypad-Star", {kScanKeypadStar}},
+      {"Keypad-5", {kScanKeypadCentre}},
   };
   for (const auto& named : kNamed) {
     if (sameName(name, named.name)) return named.key;

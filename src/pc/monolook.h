@@ -7,10 +7,10 @@
 namespace qmx::pc {
 
 struct MonoLook {
-  bool bright;     // the intensity bit
+  bool bright;  // the intensity bit
   bool underline;
-  bool reverse;    // dark on light
-  bool hidden;     // nothing shown but the black background
+  bool reverse;  // dark on light
+  bool hidden;   // nothing shown but the black background
   bool blink;
 };
 

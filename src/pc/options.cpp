@@ -162,8 +162,8 @@ HostOptions parseOptions(int argc, const char* const* argv) {
     }
   }
   if (options.scale > (options.squarePixels ? kLargestSquareScale : kLargestScale)) {
-    fail("--scale " + scaleGiven + " is larger than any screen can show: at most " +
-         std::to_string(kLargestScale) + ", or " + std::to_string(kLargestSquareScale) + " with --no-aspect");
+    fail("--scale " + scaleGiven + " is larger than any screen can show: at most " + std::to_string(kLargestScale) +
+         ", or " + std::to_string(kLargestSquareScale) + " with --no-aspect");
   }
   if (names.size() > 1) fail("only one saved game can be named");
   if (!names.empty() && !options.replay.empty()) fail("a replay plays the saved game its journal names; name none");

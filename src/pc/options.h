@@ -20,21 +20,21 @@ enum class SoundChoice {
 struct HostOptions {
   bool help = false;
   bool version = false;
-  bool window = false;      // --window: a window of its own instead of the terminal
-  bool mono = false;        // --mono: a monochrome adapter (mode 7)
+  bool window = false;        // --window: a window of its own instead of the terminal
+  bool mono = false;          // --mono: a monochrome adapter (mode 7)
   bool squarePixels = false;  // --no-aspect: no 4:3 stretch of the 720 x 400 picture
-  bool fullscreen = false;  // --fullscreen
-  int scale = 0;            // --scale N: the picture at N times its size; 0 fits the screen
+  bool fullscreen = false;    // --fullscreen
+  int scale = 0;              // --scale N: the picture at N times its size; 0 fits the screen
   SoundChoice sound = SoundChoice::Automatic;
-  std::string record;       // --record FILE: the journal to write
-  std::string replay;       // --replay FILE: the journal to play back
-  double replaySpeed = 1;   // --replay-speed X: 1 the original pace, 0 as fast as possible
-  int remote = -1;          // --remote FD: the game server's socket (quelmordanix-remote)
+  std::string record;      // --record FILE: the journal to write
+  std::string replay;      // --replay FILE: the journal to play back
+  double replaySpeed = 1;  // --replay-speed X: 1 the original pace, 0 as fast as possible
+  int remote = -1;         // --remote FD: the game server's socket (quelmordanix-remote)
   // --join LINK: a client of a game server, playing the game of a seat's
   // link, or a new game made by a server's link.
   std::optional<net::Link> join;
   std::optional<net::Link> seats;  // --seats LINK: the invitations of the creator's game
-  std::string trust;        // --trust FILE: a server certificate to trust, besides the system's
+  std::string trust;               // --trust FILE: a server certificate to trust, besides the system's
   // The game's own arguments: the program name, then the saved game if any.
   std::vector<std::string> gameArgs;
   // Not empty when the command line cannot be used: what is wrong with it.

@@ -31,13 +31,13 @@ uint8_t* videoMemory();
 void videoChanged(int first, int count);
 
 // Video BIOS (INT 10h).
-void biosSetMode(int mode);                        // AH = 00h
-void biosGetMode(int* mode, int* columns, int* page);  // AH = 0Fh; null outputs skipped
-void biosSetPage(int page);                        // AH = 05h
-void biosSetCursorPos(int row, int column);        // AH = 02h
+void biosSetMode(int mode);                                               // AH = 00h
+void biosGetMode(int* mode, int* columns, int* page);                     // AH = 0Fh; null outputs skipped
+void biosSetPage(int page);                                               // AH = 05h
+void biosSetCursorPos(int row, int column);                               // AH = 02h
 void biosGetCursor(int* row, int* column, int* startLine, int* endLine);  // AH = 03h
-void biosSetCursorShape(int startLine, int endLine);  // AH = 01h; (32, 0) hides
-void biosSetBorder(int colour);                    // AH = 0Bh
+void biosSetCursorShape(int startLine, int endLine);                      // AH = 01h; (32, 0) hides
+void biosSetBorder(int colour);                                           // AH = 0Bh
 
 // What the video BIOS remembers of the adapter (pc/videobios.h), as the
 // calls above set it: one for every backend, kept here. A backend shows what
@@ -51,8 +51,8 @@ uint16_t biosEquipment();
 
 // ---------------------------------------------------------------- keyboard
 // Keyboard BIOS (INT 16h). A key is (scan code << 8) | character code.
-uint16_t biosReadKey();   // AH = 00h: waits for a key and removes it
-bool biosKeyWaiting();    // AH = 01h: true when a key is waiting; removes nothing
+uint16_t biosReadKey();  // AH = 00h: waits for a key and removes it
+bool biosKeyWaiting();   // AH = 01h: true when a key is waiting; removes nothing
 
 // ---------------------------------------------------------------- speaker, time
 // Sounds a tone of hz for ms milliseconds, then silences the speaker. Returns
@@ -103,7 +103,7 @@ constexpr int kDosGeneralFailure = 12;
 // Handles are >= 0; every call returns -1 on failure. Device-type failures
 // go through the critical-error handler first. Every request passes the
 // layer, when one is installed (see Layer), before the host's files.
-int dosOpen(const char* name);    // open an existing file for reading
+int dosOpen(const char* name);  // open an existing file for reading
 // Create or truncate for writing; a host's link at the name, or a name that
 // shares its file with another, is replaced by a new file, never written
 // through.
@@ -137,8 +137,8 @@ constexpr int kDosFirstDeviceError = 19;
 struct DosFileInfo {
   std::string name;  // "NAME.EXT" in upper case
   uint32_t size;
-  uint16_t date;     // (year - 1980) << 9 | month << 5 | day
-  uint16_t time;     // hours << 11 | minutes << 5 | seconds / 2
+  uint16_t date;  // (year - 1980) << 9 | month << 5 | day
+  uint16_t time;  // hours << 11 | minutes << 5 | seconds / 2
 
   bool operator==(const DosFileInfo&) const = default;
 };

@@ -28,14 +28,22 @@ uint16_t typingKey(uint8_t scan, char plain, PcModifiers mods) {
   if (mods.ctrl) {
     if (isLetter(plain)) return pair(scan, plain - 'a' + 1);
     switch (plain) {
-      case '2': return pair(scan, 0x00);  // NUL, the character of Ctrl-@
-      case '6': return pair(scan, 0x1E);  // Ctrl-^
-      case '-': return pair(scan, 0x1F);  // Ctrl-_
-      case '[': return pair(scan, 0x1B);
-      case '\\': return pair(scan, 0x1C);
-      case ']': return pair(scan, 0x1D);
-      case ' ': return pair(scan, ' ');
-      default: return kNone;
+      case '2':
+        return pair(scan, 0x00);  // NUL, the character of Ctrl-@
+      case '6':
+        return pair(scan, 0x1E);  // Ctrl-^
+      case '-':
+        return pair(scan, 0x1F);  // Ctrl-_
+      case '[':
+        return pair(scan, 0x1B);
+      case '\\':
+        return pair(scan, 0x1C);
+      case ']':
+        return pair(scan, 0x1D);
+      case ' ':
+        return pair(scan, ' ');
+      default:
+        return kNone;
     }
   }
   bool shifted = isLetter(plain) ? mods.shift != mods.capsLock : mods.shift;
@@ -46,13 +54,20 @@ uint16_t typingKey(uint8_t scan, char plain, PcModifiers mods) {
 // only the enhanced service has one.
 uint16_t ctrlCursorKey(uint8_t scan) {
   switch (scan) {
-    case kScanLeft: return pair(0x73, 0);
-    case kScanRight: return pair(0x74, 0);
-    case kScanEnd: return pair(0x75, 0);
-    case kScanPgDn: return pair(0x76, 0);
-    case kScanHome: return pair(0x77, 0);
-    case kScanPgUp: return pair(0x84, 0);
-    default: return kNone;
+    case kScanLeft:
+      return pair(0x73, 0);
+    case kScanRight:
+      return pair(0x74, 0);
+    case kScanEnd:
+      return pair(0x75, 0);
+    case kScanPgDn:
+      return pair(0x76, 0);
+    case kScanHome:
+      return pair(0x77, 0);
+    case kScanPgUp:
+      return pair(0x84, 0);
+    default:
+      return kNone;
   }
 }
 
@@ -93,15 +108,24 @@ uint16_t controlKey(PcKey key, PcModifiers mods) {
   }
   if (mods.alt) return kNone;
   switch (key.scan) {
-    case kScanEsc: return pair(key.scan, 0x1B);
-    case kScanBackspace: return pair(key.scan, mods.ctrl ? 0x7F : 0x08);
-    case kScanTab: return mods.ctrl ? kNone : pair(key.scan, mods.shift ? 0 : 0x09);
-    case kScanEnter: return pair(key.scan, mods.ctrl ? 0x0A : 0x0D);
-    case kScanSlash: return mods.ctrl ? kNone : pair(key.scan, '/');
-    case kScanKeypadStar: return mods.ctrl ? kNone : pair(key.scan, '*');
-    case kScanKeypadMinus: return mods.ctrl ? kNone : pair(key.scan, '-');
-    case kScanKeypadPlus: return mods.ctrl ? kNone : pair(key.scan, '+');
-    default: return kNone;
+    case kScanEsc:
+      return pair(key.scan, 0x1B);
+    case kScanBackspace:
+      return pair(key.scan, mods.ctrl ? 0x7F : 0x08);
+    case kScanTab:
+      return mods.ctrl ? kNone : pair(key.scan, mods.shift ? 0 : 0x09);
+    case kScanEnter:
+      return pair(key.scan, mods.ctrl ? 0x0A : 0x0D);
+    case kScanSlash:
+      return mods.ctrl ? kNone : pair(key.scan, '/');
+    case kScanKeypadStar:
+      return mods.ctrl ? kNone : pair(key.scan, '*');
+    case kScanKeypadMinus:
+      return mods.ctrl ? kNone : pair(key.scan, '-');
+    case kScanKeypadPlus:
+      return mods.ctrl ? kNone : pair(key.scan, '+');
+    default:
+      return kNone;
   }
 }
 

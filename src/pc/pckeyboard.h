@@ -24,13 +24,13 @@ enum PcScan : uint8_t {
   kScanEsc = 0x01,
   kScanBackspace = 0x0E,
   kScanTab = 0x0F,
-  kScanEnter = 0x1C,  // extended: the keypad's Enter
+  kScanEnter = 0x1C,     // extended: the keypad's Enter
   kScanLeftCtrl = 0x1D,  // extended: the right Ctrl
   kScanLeftShift = 0x2A,
   kScanSlash = 0x35,  // extended: the keypad's /
   kScanRightShift = 0x36,
   kScanKeypadStar = 0x37,  // extended: Print Screen
-  kScanLeftAlt = 0x38,  // extended: the right Alt
+  kScanLeftAlt = 0x38,     // extended: the right Alt
   kScanSpace = 0x39,
   kScanCapsLock = 0x3A,
   kScanF1 = 0x3B,  // F1 to F10 follow each other

@@ -34,7 +34,6 @@ constexpr int kClearedAttr = 7;
 // of boxes.
 bool quitAsked = false;
 
-
 int16_t to16(int value) { return static_cast<int16_t>(value); }
 
 int textLength(const char* text) { return static_cast<int>(std::strlen(text)); }
@@ -43,9 +42,7 @@ int textLength(const char* text) { return static_cast<int>(std::strlen(text)); }
 void blankCells(int box, int column, int count) { VSputs(box, 0, column, count, "", kDialogTextAttr); }
 
 // Opens a dialog line over the bottom bar.
-int dialogLine(const char* title) {
-  return ESnew(1, 78, kBottomBar, title, kDialogFrameAttr, kDialogTextAttr);
-}
+int dialogLine(const char* title) { return ESnew(1, 78, kBottomBar, title, kDialogFrameAttr, kDialogTextAttr); }
 
 }  // namespace
 

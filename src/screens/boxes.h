@@ -25,9 +25,9 @@ void ESbuzz();
 struct InputField {
   char title[80];
   char prompt[80];
-  char value[80];     // in: shown first; out: the accepted text
+  char value[80];  // in: shown first; out: the accepted text
   int16_t maxLength;
-  int16_t numeric;    // 1: digits only, within minimum..maximum
+  int16_t numeric;  // 1: digits only, within minimum..maximum
   int16_t minimum;
   int16_t maximum;
 };

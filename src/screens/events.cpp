@@ -52,8 +52,7 @@ void CombatReport(const Fleet* fleet, int attackerWon) {
                 fleet->ships - combatAttackers, fleet->ships);
   std::snprintf(lines[1], sizeof lines[1], " %.8s defends, losing %d of %d ships. ", defender->name,
                 system->garrison - combatDefenders, system->garrison);
-  std::snprintf(lines[2], sizeof lines[2], " %.8s wins combat. ",
-                attackerWon == 1 ? attacker->name : defender->name);
+  std::snprintf(lines[2], sizeof lines[2], " %.8s wins combat. ", attackerWon == 1 ? attacker->name : defender->name);
   int width = 0;
   for (const char* line : lines) width = std::max(width, static_cast<int>(std::strlen(line)));
 

@@ -15,7 +15,6 @@ int16_t menuChoice = 0;
 
 namespace {
 
-
 int upper(int ch) { return ch >= 'a' && ch <= 'z' ? ch - 'a' + 'A' : ch; }
 
 int hotLetter(const MenuItem& item) { return upper(static_cast<unsigned char>(item.text[item.hotIndex])); }

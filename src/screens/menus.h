@@ -16,8 +16,8 @@ struct MenuItem {
   // Bar items: the item's column in the bar (set by MEmakemenu). Popup
   // items: 1 selectable, 0 skipped by the Up and Down keys.
   int16_t column;
-  char text[80];     // as shown, with its surrounding blanks
-  int16_t hotIndex;  // position of the hot letter in text
+  char text[80];        // as shown, with its surrounding blanks
+  int16_t hotIndex;     // position of the hot letter in text
   MenuHandler handler;  // or null
   MenuHelp help;        // run on F1; or null
 };
@@ -29,8 +29,8 @@ extern int16_t menuBar;
 extern int16_t menuChoice;
 
 // Attributes of the menus.
-constexpr int kMenuAttr = 112;     // black on light grey
-constexpr int kMenuHotAttr = 116;  // red on light grey
+constexpr int kMenuAttr = 112;       // black on light grey
+constexpr int kMenuHotAttr = 116;    // red on light grey
 constexpr int kMenuHiliteAttr = 31;  // white on blue
 constexpr int kMenuFrameAttr = 113;  // blue on light grey
 

@@ -47,8 +47,8 @@ void showTitleBox() {
   int top = 0;
   int left = 0;
   EScenter(kTitleLines, w, &top, &left);
-  const int box = ESnew(kTitleLines, w, makeRect(top, left, top + kTitleLines - 1, left + w - 1), "",
-                        kTitleFrameAttr, kTitleTextAttr);
+  const int box = ESnew(kTitleLines, w, makeRect(top, left, top + kTitleLines - 1, left + w - 1), "", kTitleFrameAttr,
+                        kTitleTextAttr);
   for (int i = 0; i < kTitleLines; ++i) {
     const int length = textLength(kTitleBox[i]);
     if (length > 0) VSputs(box, i, (w - length) / 2, w, kTitleBox[i], kTitleTextAttr);

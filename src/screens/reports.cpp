@@ -13,12 +13,9 @@
 namespace qmx {
 
 const MenuItem inspectMenu[kInspectItems] = {
-    {1, " System Data          ", 1, ERsysdata, nullptr},
-    {1, " Production Rates     ", 1, ERproduction, nullptr},
-    {1, " Garrison Strengths   ", 1, ERgarrison, nullptr},
-    {1, " Fleets               ", 1, ERfleets, nullptr},
-    {1, " Current Deployment   ", 1, ERdeployment, nullptr},
-    {1, " Distance from System ", 1, ERdistance, nullptr},
+    {1, " System Data          ", 1, ERsysdata, nullptr},    {1, " Production Rates     ", 1, ERproduction, nullptr},
+    {1, " Garrison Strengths   ", 1, ERgarrison, nullptr},   {1, " Fleets               ", 1, ERfleets, nullptr},
+    {1, " Current Deployment   ", 1, ERdeployment, nullptr}, {1, " Distance from System ", 1, ERdistance, nullptr},
     {1, " All Players' Scores  ", 1, ERscores, nullptr},
 };
 
@@ -167,8 +164,8 @@ int16_t ERsysdata() {
   }
   int top = 0, left = 0;
   ESnearcursor(&top, &left);
-  const int box = ESnew(6, 22, makeRect(top, left, top + 5, left + 21), " System Data ", kDialogFrameAttr,
-                        kDialogTextAttr);
+  const int box =
+      ESnew(6, 22, makeRect(top, left, top + 5, left + 21), " System Data ", kDialogFrameAttr, kDialogTextAttr);
   const SystemIntel& seen = me().intel[picked];
   char rows[6][40];
   std::snprintf(rows[0], sizeof rows[0], " System:     %s", systems[picked]->name);

@@ -142,11 +142,20 @@ int Wscroll(int window, const RECT* rect, int direction, int n) {
   // The destination must stay inside the interior.
   int top = r.top, left = r.left, bottom = r.bottom, right = r.right;
   switch (direction) {
-    case 0: top = std::max(top, n); break;
-    case 1: bottom = std::min(bottom, rows - n - 1); break;
-    case 2: left = std::max(left, n); break;
-    case 3: right = std::min(right, columns - n - 1); break;
-    default: return 1;
+    case 0:
+      top = std::max(top, n);
+      break;
+    case 1:
+      bottom = std::min(bottom, rows - n - 1);
+      break;
+    case 2:
+      left = std::max(left, n);
+      break;
+    case 3:
+      right = std::min(right, columns - n - 1);
+      break;
+    default:
+      return 1;
   }
   if (bottom < top || right < left) return 1;
   const WINDOW* w = windows[window];

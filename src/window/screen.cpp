@@ -31,9 +31,7 @@ CELL* cellAt(int row, int column) { return &screenImage[row * kScreenCols + colu
 // call to the library on purpose: the compiler's own copy for a length it
 // knows to be short (a string instruction) takes longer to start than such a
 // copy takes in the library.
-void copyCells(void* to, const CELL* from, int count) {
-  std::memmove(to, from, 2 * static_cast<size_t>(count));
-}
+void copyCells(void* to, const CELL* from, int count) { std::memmove(to, from, 2 * static_cast<size_t>(count)); }
 
 // Copies cells of the image to the same place in video memory and tells the
 // backend about them.
@@ -81,11 +79,24 @@ void Wscrmove(const RECT* rect, int direction, int n) {
   if (!Wcliprect(rect, kLastRow, kLastCol, &src) || n <= 0) return;
   RECT dst = src;
   switch (direction) {
-    case 0: dst.top = static_cast<int16_t>(dst.top - n); dst.bottom = static_cast<int16_t>(dst.bottom - n); break;
-    case 1: dst.top = static_cast<int16_t>(dst.top + n); dst.bottom = static_cast<int16_t>(dst.bottom + n); break;
-    case 2: dst.left = static_cast<int16_t>(dst.left - n); dst.right = static_cast<int16_t>(dst.right - n); break;
-    case 3: dst.left = static_cast<int16_t>(dst.left + n); dst.right = static_cast<int16_t>(dst.right + n); break;
-    default: return;
+    case 0:
+      dst.top = static_cast<int16_t>(dst.top - n);
+      dst.bottom = static_cast<int16_t>(dst.bottom - n);
+      break;
+    case 1:
+      dst.top = static_cast<int16_t>(dst.top + n);
+      dst.bottom = static_cast<int16_t>(dst.bottom + n);
+      break;
+    case 2:
+      dst.left = static_cast<int16_t>(dst.left - n);
+      dst.right = static_cast<int16_t>(dst.right - n);
+      break;
+    case 3:
+      dst.left = static_cast<int16_t>(dst.left + n);
+      dst.right = static_cast<int16_t>(dst.right + n);
+      break;
+    default:
+      return;
   }
   // Callers shorten the source so that the destination stays on the screen;
   // a move that would leave it writes nothing rather than outside the image.
@@ -96,7 +107,8 @@ void Wscrmove(const RECT* rect, int direction, int n) {
     // Whole-width rows lie back to back: one overlap-safe block.
     std::memmove(cellAt(dst.top, 0), cellAt(src.top, 0), rows * rowBytes);
   } else if (direction == 1) {
-    for (int i = rows - 1; i >= 0; --i) std::memmove(cellAt(dst.top + i, dst.left), cellAt(src.top + i, src.left), rowBytes);
+    for (int i = rows - 1; i >= 0; --i)
+      std::memmove(cellAt(dst.top + i, dst.left), cellAt(src.top + i, src.left), rowBytes);
   } else {
     for (int i = 0; i < rows; ++i) std::memmove(cellAt(dst.top + i, dst.left), cellAt(src.top + i, src.left), rowBytes);
   }

@@ -22,8 +22,8 @@ struct VSCREEN {
   int16_t lastCol;  // columns - 1
   int16_t curRow;
   int16_t curCol;
-  int16_t attr;     // blanks of a new screen and past its edges
-  CELL** rows;      // lastRow + 1 rows of lastCol + 1 cells, back to back in one block
+  int16_t attr;  // blanks of a new screen and past its edges
+  CELL** rows;   // lastRow + 1 rows of lastCol + 1 cells, back to back in one block
 };
 
 extern VSCREEN* vscreens[kMaxVScreens];

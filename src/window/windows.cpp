@@ -110,8 +110,8 @@ void Winit() {
     ownerMap[row] = new (std::nothrow) uint8_t[maxCol + 1]();
     if (!ownerMap[row]) Werror("out of memory");
   }
-  backgroundWindow = WINDOW{0,     0, maxRow, maxCol, 0, kBlankAttr, nullptr, 0, 0, 0, 0, kNewCursorStart,
-                            kNewCursorEnd, Wblankrepaint};
+  backgroundWindow =
+      WINDOW{0, 0, maxRow, maxCol, 0, kBlankAttr, nullptr, 0, 0, 0, 0, kNewCursorStart, kNewCursorEnd, Wblankrepaint};
   windows[0] = &backgroundWindow;
   Wraise(0);
   std::fill(std::begin(windowScreen), std::end(windowScreen), -1);
@@ -142,8 +142,7 @@ void Wplace(int window, const RECT* rect) {
   WINDOW* w = windows[window];
   const int height = rect->bottom - rect->top + 1;
   const int width = rect->right - rect->left + 1;
-  if (rect->top < -1 || rect->top > maxRow || rect->left < -1 || rect->left > maxCol || height < 1 || width < 1)
-    return;
+  if (rect->top < -1 || rect->top > maxRow || rect->left < -1 || rect->left > maxCol || height < 1 || width < 1) return;
   // A frame that would lie on or beyond every edge: the window goes full
   // screen without one.
   const bool zoom = rect->top < 0 && rect->left < 0 && height > maxRow + 1 && width > maxCol + 1;
@@ -253,11 +252,20 @@ void Wdrawframe(int window, const RECT* rect) {
   if (!Wcliprect(rect, height, width, &c)) return;
   const uint8_t* set;
   switch (w->style) {
-    case 1: set = frameChars[Wistop(window) ? 1 : 0]; break;
-    case 2: set = frameChars[0]; break;
-    case 3: set = frameChars[1]; break;
-    case 4: set = frameChars[2]; break;
-    default: return;
+    case 1:
+      set = frameChars[Wistop(window) ? 1 : 0];
+      break;
+    case 2:
+      set = frameChars[0];
+      break;
+    case 3:
+      set = frameChars[1];
+      break;
+    case 4:
+      set = frameChars[2];
+      break;
+    default:
+      return;
   }
   const int rowLo = std::max<int>(c.top, 1), rowHi = std::min<int>(c.bottom, height - 1);
   const int colLo = std::max<int>(c.left, 1), colHi = std::min<int>(c.right, width - 1);

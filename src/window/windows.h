@@ -18,13 +18,13 @@ constexpr int kMaxWindows = 25;
 using RepaintHandler = int (*)(int window, const RECT* rect);
 
 struct WINDOW {
-  int16_t top;     // outer rectangle, frame included, screen coordinates
+  int16_t top;  // outer rectangle, frame included, screen coordinates
   int16_t left;
   int16_t bottom;
   int16_t right;
-  int16_t style;   // 0 none, 1 double on top / single below, 2 single, 3 double, 4 blank
+  int16_t style;  // 0 none, 1 double on top / single below, 2 single, 3 double, 4 blank
   int16_t frameAttr;
-  char* title;     // the window's own copy, or null
+  char* title;  // the window's own copy, or null
   int16_t zoomed;
   int16_t curRow;  // interior coordinates
   int16_t curCol;

@@ -21,7 +21,8 @@ inline NetEvent closed(int code, const std::string& reason) { return {NetEvent::
 class FakeConnection : public Connection {
  public:
   struct Step {
-    Step(std::vector<NetEvent> arriving, std::string typed = "") : events(std::move(arriving)), keys(std::move(typed)) {}
+    Step(std::vector<NetEvent> arriving, std::string typed = "")
+        : events(std::move(arriving)), keys(std::move(typed)) {}
     std::vector<NetEvent> events;
     std::string keys;  // typed by the player once the step's events are there
   };

@@ -32,9 +32,9 @@ TEST(ClientLoop, TheServersScreenAndTonesAreTheMachines) {
     page.cells.push_back(static_cast<uint8_t>(cell * 7 + 1));
   }
   net::Video corner{1998, {'O', 0x4E, 'K', 0xCF}};
-  const Ending ending = run(machine, {{{frame(net::Mode{7}), frame(page), frame(net::Cursor{24, 79, 11, 12}),
-                                         frame(net::Tone{440, 100}), frame(corner), frame(net::Tone{0, 30}),
-                                         frame(net::End{0, ""})}}});
+  const Ending ending =
+      run(machine, {{{frame(net::Mode{7}), frame(page), frame(net::Cursor{24, 79, 11, 12}), frame(net::Tone{440, 100}),
+                      frame(corner), frame(net::Tone{0, 30}), frame(net::End{0, ""})}}});
   EXPECT_EQ(ending, (Ending{0, ""}));
   std::vector<uint8_t> expected = page.cells;
   std::memcpy(expected.data() + 2 * 1998, corner.cells.data(), 4);
@@ -57,8 +57,7 @@ TEST(ClientLoop, KeysAndBreaksGoToTheServer) {
   machine->pushKeys("a{Enter}");
   std::vector<net::Frame> sent;
   run(machine,
-      {{{frame(net::Status{R"({"text": "your turn"})"})}, "{Ctrl-C}{F1}{Ctrl-Break}"},
-       {{frame(net::End{0, ""})}}},
+      {{{frame(net::Status{R"({"text": "your turn"})"})}, "{Ctrl-C}{F1}{Ctrl-Break}"}, {{frame(net::End{0, ""})}}},
       &sent);
   const std::vector<net::Frame> expected = {net::Key{0x1E61}, net::Key{0x1C0D}, net::Key{0x3B00},
                                             net::Break{net::BreakKind::CtrlC}, net::Break{net::BreakKind::CtrlBreak}};

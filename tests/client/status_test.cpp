@@ -25,7 +25,8 @@ TEST(Status, TheLineOfAStatus) {
        " (away), Bob (away)"},
       {R"({"text": "waiting for Ann", "seats": {"slot": 1}})", "waiting for Ann"},
       // Controls in the server's texts are not passed on.
-      {R"({"text": "a\u001b[2Jb\n", "seats": [{"slot": 1, "name": "\u009b31mAnn", "connected": true}]})", "a[2Jb — 31mAnn"},
+      {R"({"text": "a\u001b[2Jb\n", "seats": [{"slot": 1, "name": "\u009b31mAnn", "connected": true}]})",
+       "a[2Jb — 31mAnn"},
   };
   for (const Case& c : cases) {
     const std::optional<StatusView> status = parseStatus(c.json);

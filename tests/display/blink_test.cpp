@@ -16,9 +16,9 @@ TEST(Blink, PhasesFollowTheFrameCounter) {
     bool textShown;
     bool cursorShown;
   } cases[] = {
-      {0, true, true},     {7, true, true},    {8, true, false},   {15, true, false},
-      {16, false, true},   {23, false, true},  {24, false, false}, {31, false, false},
-      {32, true, true},    {70 * 3600, true, true},  // an hour in: 252000 frames, a multiple of 32
+      {0, true, true},   {7, true, true},         {8, true, false},   {15, true, false},
+      {16, false, true}, {23, false, true},       {24, false, false}, {31, false, false},
+      {32, true, true},  {70 * 3600, true, true},  // an hour in: 252000 frames, a multiple of 32
   };
   for (const Case& c : cases) {
     // Half a frame in, away from the edges of the frame.

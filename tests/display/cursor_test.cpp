@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "pc/display/cursor.h"
+
+#include <gtest/gtest.h>
 
 namespace qmx::pc {
 namespace {
@@ -11,17 +11,14 @@ TEST(CursorLines, ShapesOfTheSmallerCellsMapToTheVgaCell) {
     int start, end;
     int first, last;
   } cases[] = {
-      {6, 7, 13, 14},    // the colour adapter's underline: the VGA's own default
-      {11, 12, 13, 14},  // the monochrome adapter's underline
-      {13, 14, 13, 14},  // a program that knows the VGA gets what it asked for
-      {0, 7, 0, 15},     // a block
-      {0, 13, 0, 15},
-      {4, 7, 8, 15},     // a tall cursor that starts low: the lower half
-      {5, 7, 12, 14},    // three lines or fewer keep their height
-      {7, 7, 14, 14},
-      {0, 3, 0, 3},      // in the top four lines: as set
-      {2, 2, 2, 2},
-      {7, 3, 3, 15},     // wrapping round the cell: from the end line down
+      {6, 7, 13, 14},                   // the colour adapter's underline: the VGA's own default
+      {11, 12, 13, 14},                 // the monochrome adapter's underline
+      {13, 14, 13, 14},                 // a program that knows the VGA gets what it asked for
+      {0, 7, 0, 15},                    // a block
+      {0, 13, 0, 15},   {4, 7, 8, 15},  // a tall cursor that starts low: the lower half
+      {5, 7, 12, 14},                   // three lines or fewer keep their height
+      {7, 7, 14, 14},   {0, 3, 0, 3},   // in the top four lines: as set
+      {2, 2, 2, 2},     {7, 3, 3, 15},  // wrapping round the cell: from the end line down
   };
   for (const Case& c : cases) {
     const CursorLines lines = cursorLines(c.start, c.end);

@@ -1,3 +1,5 @@
+#include "pc/png/pngfile.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -6,7 +8,6 @@
 #include <string>
 
 #include "pc/display/raster.h"
-#include "pc/png/pngfile.h"
 #include "scratchdir.h"
 
 namespace qmx::pc {
@@ -16,7 +17,6 @@ namespace fs = std::filesystem;
 
 class PngFiles : public ::testing::Test {
  protected:
-
   static std::string contents(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});

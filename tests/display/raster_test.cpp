@@ -50,7 +50,7 @@ TEST(Picture, TheSixteenColoursOfTheVgaPalette) {
                                 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
   Page page;
   for (int colour = 0; colour < 16; ++colour) {
-    page.put(0, colour, 0xDB, uint8_t(colour));              // a full block in the foreground
+    page.put(0, colour, 0xDB, uint8_t(colour));            // a full block in the foreground
     page.put(1, colour, ' ', uint8_t((colour & 7) << 4));  // a blank in the background
   }
   const RgbImage image = page.picture();
@@ -205,32 +205,66 @@ TEST(Picture, ChangedCellsAreThoseWhosePixelsDiffer) {
   } cases[] = {
       {"nothing changes", fleetBlinks, {true, true}, fleetBlinks, {true, true}, kNoCells},
       {"a blinking fleet hides", fleetBlinks, {true, true}, fleetBlinks, {false, true}, {5, 30, 5, 30}},
-      {"the cursor's phase changes where no cursor shows", fleetBlinks, {true, true}, fleetBlinks, {true, false},
+      {"the cursor's phase changes where no cursor shows",
+       fleetBlinks,
+       {true, true},
+       fleetBlinks,
+       {true, false},
        kNoCells},
-      {"the cursor's phase changes", [](Page& p) { p.cursor(10, 20, 6, 7); }, {true, true},
-       [](Page& p) { p.cursor(10, 20, 6, 7); }, {true, false}, {10, 20, 10, 20}},
-      {"the cursor moves", [](Page& p) { p.cursor(1, 1, 6, 7); }, {true, true},
-       [](Page& p) { p.cursor(20, 70, 6, 7); }, {true, true}, {1, 1, 20, 70}},
-      {"the cursor's shape changes", [](Page& p) { p.cursor(3, 3, 6, 7); }, {true, true},
-       [](Page& p) { p.cursor(3, 3, 0, 7); }, {true, true}, {3, 3, 3, 3}},
-      {"a character changes in the last cell", [](Page& p) { p.put(24, 79, 'A', 0x07); }, {true, true},
-       [](Page& p) { p.put(24, 79, 'B', 0x07); }, {true, true}, {24, 79, 24, 79}},
-      {"a blank changes its foreground", [](Page& p) { p.put(7, 7, ' ', 0x07); }, {true, true},
-       [](Page& p) { p.put(7, 7, ' ', 0x0E); }, {true, true}, kNoCells},
-      {"a blinking blank hides", [](Page& p) { p.put(7, 7, ' ', 0x8E); }, {true, true},
-       [](Page& p) { p.put(7, 7, ' ', 0x8E); }, {false, true}, kNoCells},
-      {"the monochrome look of light grey on black", [](Page& p) { p.text(9, 9, "Hi", 0x07); }, {true, true},
+      {"the cursor's phase changes",
+       [](Page& p) { p.cursor(10, 20, 6, 7); },
+       {true, true},
+       [](Page& p) { p.cursor(10, 20, 6, 7); },
+       {true, false},
+       {10, 20, 10, 20}},
+      {"the cursor moves",
+       [](Page& p) { p.cursor(1, 1, 6, 7); },
+       {true, true},
+       [](Page& p) { p.cursor(20, 70, 6, 7); },
+       {true, true},
+       {1, 1, 20, 70}},
+      {"the cursor's shape changes",
+       [](Page& p) { p.cursor(3, 3, 6, 7); },
+       {true, true},
+       [](Page& p) { p.cursor(3, 3, 0, 7); },
+       {true, true},
+       {3, 3, 3, 3}},
+      {"a character changes in the last cell",
+       [](Page& p) { p.put(24, 79, 'A', 0x07); },
+       {true, true},
+       [](Page& p) { p.put(24, 79, 'B', 0x07); },
+       {true, true},
+       {24, 79, 24, 79}},
+      {"a blank changes its foreground",
+       [](Page& p) { p.put(7, 7, ' ', 0x07); },
+       {true, true},
+       [](Page& p) { p.put(7, 7, ' ', 0x0E); },
+       {true, true},
+       kNoCells},
+      {"a blinking blank hides",
+       [](Page& p) { p.put(7, 7, ' ', 0x8E); },
+       {true, true},
+       [](Page& p) { p.put(7, 7, ' ', 0x8E); },
+       {false, true},
+       kNoCells},
+      {"the monochrome look of light grey on black",
+       [](Page& p) { p.text(9, 9, "Hi", 0x07); },
+       {true, true},
        [](Page& p) {
          p.text(9, 9, "Hi", 0x07);
          p.shot.monochrome = true;
        },
-       {true, true}, kNoCells},
-      {"the monochrome look of yellow on blue", [](Page& p) { p.text(9, 9, "Hi", 0x1E); }, {true, true},
+       {true, true},
+       kNoCells},
+      {"the monochrome look of yellow on blue",
+       [](Page& p) { p.text(9, 9, "Hi", 0x1E); },
+       {true, true},
        [](Page& p) {
          p.text(9, 9, "Hi", 0x1E);
          p.shot.monochrome = true;
        },
-       {true, true}, {9, 9, 9, 10}},
+       {true, true},
+       {9, 9, 9, 10}},
   };
   for (const auto& c : cases) {
     Page before, after;

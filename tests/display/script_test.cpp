@@ -19,12 +19,11 @@ namespace fs = std::filesystem;
 
 // The title, the settings, the player's name, the menu bar, then F5 (which
 // buzzes: the menu bar has no such key).
-const char* const kSteps[] = {"{Enter}", "y{Enter}12{Enter}2{Enter}3{Enter}1{Enter}1{Enter}", "Ann{Enter}",
-                              "{Enter}", "{F5}"};
+const char* const kSteps[] = {"{Enter}", "y{Enter}12{Enter}2{Enter}3{Enter}1{Enter}1{Enter}", "Ann{Enter}", "{Enter}",
+                              "{F5}"};
 
 class Script : public ::testing::Test {
  protected:
-
   // qmx-script's standard output, run in the temporary directory.
   std::string run(const std::string& options) {
     std::string command = "cd '" + dir_ + "' && '" QMX_SCRIPT "' --clock 978307200 " + options;

@@ -29,8 +29,8 @@ std::vector<Launch> launches() {
 }
 
 void PrintTo(const Launch& l, std::ostream* os) {
-  *os << "{kind " << l.kind << ", " << l.ships << " ships, " << l.origin << "->" << l.destination
-      << ", " << l.turns << " turns}";
+  *os << "{kind " << l.kind << ", " << l.ships << " ships, " << l.origin << "->" << l.destination << ", " << l.turns
+      << " turns}";
 }
 
 class ComputerTest : public testing::SmallGame {
@@ -84,7 +84,7 @@ TEST_F(ComputerTest, TurnInASmallPosition) {
   EXPECT_EQ(players[1]->baseSystem, 1);
   EXPECT_EQ(players[1]->baseReviewTimer, 6);
   const std::vector<Launch> expected = {
-      {kDeployment, 24, 0, 1, 3}, {kRecon, 1, 1, 2, 3},  {kRecon, 1, 1, 3, 5},
+      {kDeployment, 24, 0, 1, 3}, {kRecon, 1, 1, 2, 3},   {kRecon, 1, 1, 3, 5},
       {kAttack, 45, 1, 2, 3},     {kAttack, 53, 1, 3, 5},
   };
   EXPECT_EQ(launches(), expected);
@@ -135,8 +135,8 @@ TEST_F(ComputerTest, BlockedBestTargetStopsAllAttacks) {
     SetUp();
     gameTurn = 3;
     addPlayers(0, 1);
-    addSystem(0, 0, 1, 300, 5);                      // available 300 - 45 = 255
-    addSystem(0, 4, 0, unsafe ? 10 : 110, 200);      // needs 40, or 275
+    addSystem(0, 0, 1, 300, 5);                  // available 300 - 45 = 255
+    addSystem(0, 4, 0, unsafe ? 10 : 110, 200);  // needs 40, or 275
     addSystem(0, 8, 0, 10, 1);
     finishGalaxy();
     players[1]->baseSystem = 0;
@@ -180,12 +180,12 @@ TEST_F(ComputerTest, SweepSendsWhatCannotGoSafelyToSystemZero) {
   fogOfWar = 1;
   gameTurn = 8;
   addPlayers(0, 1);
-  addSystem(9, 9, 0, 10);      // 0: unsafe, but the fallback
-  addSystem(0, 0, 1, 50, 5);   // 1: the base, nothing to strike with
-  addSystem(0, 6, 0, 10);      // 2
-  addSystem(0, 2, 0, 10);      // 3
-  addSystem(0, 4, 0, 10);      // 4: unsafe
-  addSystem(3, 0, 0, 10);      // 5
+  addSystem(9, 9, 0, 10);     // 0: unsafe, but the fallback
+  addSystem(0, 0, 1, 50, 5);  // 1: the base, nothing to strike with
+  addSystem(0, 6, 0, 10);     // 2
+  addSystem(0, 2, 0, 10);     // 3
+  addSystem(0, 4, 0, 10);     // 4: unsafe
+  addSystem(3, 0, 0, 10);     // 5
   finishGalaxy();
   players[1]->baseSystem = 1;
   players[1]->baseReviewTimer = 5;

@@ -105,8 +105,7 @@ class SmallGame : public ::testing::Test {
 
   // The next system, at row x and column y, with no standing deployment.
   // Call finishGalaxy once all systems are placed.
-  StarSystem* addSystem(int16_t x, int16_t y, int16_t owner, int16_t garrison,
-                        int16_t production = 1) {
+  StarSystem* addSystem(int16_t x, int16_t y, int16_t owner, int16_t garrison, int16_t production = 1) {
     StarSystem* system = new StarSystem{};
     system->index = systemCount;
     std::snprintf(system->name, sizeof system->name, "%.8s", starNames[systemCount]);
@@ -120,9 +119,7 @@ class SmallGame : public ::testing::Test {
     return system;
   }
 
-  void addBlackHole(int16_t x, int16_t y) {
-    blackHoles[blackHoleCount++] = new BlackHole{x, y};
-  }
+  void addBlackHole(int16_t x, int16_t y) { blackHoles[blackHoleCount++] = new BlackHole{x, y}; }
 
   // Travel times and every player's intel as a new game leaves them, for the
   // current fogOfWar.

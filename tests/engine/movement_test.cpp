@@ -1,7 +1,8 @@
+#include "engine/movement.h"
+
 #include <vector>
 
 #include "engine/fixture.h"
-#include "engine/movement.h"
 
 namespace qmx::testing {
 namespace {

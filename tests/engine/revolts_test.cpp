@@ -1,5 +1,6 @@
-#include "engine/fixture.h"
 #include "engine/revolts.h"
+
+#include "engine/fixture.h"
 
 namespace qmx::testing {
 namespace {
@@ -30,8 +31,7 @@ TEST_F(RevoltTest, RevoltWhenTheDrawIsAtMostTheChance) {
     int draw;  // modulo 10000
     bool revolts;
   } const cases[] = {
-      {0, 2500, true}, {0, 2501, false}, {49, 1, true}, {49, 2, false},
-      {50, 0, true},   {50, 1, false},   {500, 0, true},
+      {0, 2500, true}, {0, 2501, false}, {49, 1, true}, {49, 2, false}, {50, 0, true}, {50, 1, false}, {500, 0, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.garrison << " ships, draw " << c.draw);

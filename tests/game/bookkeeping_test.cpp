@@ -1,7 +1,8 @@
+#include "game/bookkeeping.h"
+
 #include <vector>
 
 #include "engine/fixture.h"
-#include "game/bookkeeping.h"
 
 namespace qmx::testing {
 namespace {

@@ -55,18 +55,17 @@ TEST_F(EndgameTest, CheckTakesOutAndCongratulates) {
     std::string text;
   };
   const Case cases[] = {
-      {"two out in one turn, in slot order", {{1, 0, 10}, {1, 0, 0}, {1, 0, 0}, {1, 0, 5}}, 0,
-       {1, 0, 0, 1}, 2, "Sorry, Player 3, you are out of the game! "},
-      {"a computer wins", {{1, 0, 0}, {1, 0, 7}}, 2, {0, 1}, 2,
-       "Congratulations, Player 2, you win!  "},
-      {"a human wins and plays on", {{1, 1, 9}, {1, 0, 0}}, 0, {1, 0}, 2,
-       "Congratulations, Player 1, you win!  "},
-      {"the human winner again", {{1, 1, 9}, {0, 0, 0}}, 0, {1, 0}, 1,
-       "Congratulations, Player 1, you win!  "},
-      {"nobody left", {{1, 0, 0}, {0, 0, 0}, {1, 0, 0}}, 2, {0, 0, 0}, 3,
-       "Nobody is left: the game is over!  "},
-      {"a player out before is not announced again", {{0, 0, 0}, {1, 0, 4}, {1, 0, 6}}, 0,
-       {0, 1, 1}, 0, ""},
+      {"two out in one turn, in slot order",
+       {{1, 0, 10}, {1, 0, 0}, {1, 0, 0}, {1, 0, 5}},
+       0,
+       {1, 0, 0, 1},
+       2,
+       "Sorry, Player 3, you are out of the game! "},
+      {"a computer wins", {{1, 0, 0}, {1, 0, 7}}, 2, {0, 1}, 2, "Congratulations, Player 2, you win!  "},
+      {"a human wins and plays on", {{1, 1, 9}, {1, 0, 0}}, 0, {1, 0}, 2, "Congratulations, Player 1, you win!  "},
+      {"the human winner again", {{1, 1, 9}, {0, 0, 0}}, 0, {1, 0}, 1, "Congratulations, Player 1, you win!  "},
+      {"nobody left", {{1, 0, 0}, {0, 0, 0}, {1, 0, 0}}, 2, {0, 0, 0}, 3, "Nobody is left: the game is over!  "},
+      {"a player out before is not announced again", {{0, 0, 0}, {1, 0, 4}, {1, 0, 6}}, 0, {0, 1, 1}, 0, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -24,8 +24,7 @@ class GenerationTest : public ::testing::Test {
   }
   void TearDown() override { resetGameState(); }
 
-  static void settings(int systemsWanted, int holes, int playersWanted, int humans, int speed,
-                       int fog) {
+  static void settings(int systemsWanted, int holes, int playersWanted, int humans, int speed, int fog) {
     systemCount = static_cast<int16_t>(systemsWanted);
     blackHoleCount = static_cast<int16_t>(holes);
     playerCount = static_cast<int16_t>(playersWanted);
@@ -74,8 +73,8 @@ TEST_F(GenerationTest, TravelTimeExamples) {
     shipSpeed = static_cast<int16_t>(c.speed);
     placeSystem(0, c.fromRow, c.fromColumn);
     placeSystem(1, c.toRow, c.toColumn);
-    EXPECT_EQ(TravelTime(0, 1), c.turns) << c.fromRow << "," << c.fromColumn << " to " << c.toRow
-                                         << "," << c.toColumn << " at speed " << c.speed;
+    EXPECT_EQ(TravelTime(0, 1), c.turns) << c.fromRow << "," << c.fromColumn << " to " << c.toRow << "," << c.toColumn
+                                         << " at speed " << c.speed;
     EXPECT_EQ(TravelTime(1, 0), c.turns);
   }
 }
@@ -86,14 +85,12 @@ TEST_F(GenerationTest, HomesAreDrawnOnlyWhenSystemsOutnumberTwicePlayers) {
   randomSeed(77);
   EMhomes(homes);
   EXPECT_EQ(randomState(), 77u) << "no draw with 8 systems for 4 players";
-  EXPECT_EQ((std::vector<int>{homes[1], homes[2], homes[3], homes[4]}),
-            (std::vector<int>{0, 1, 2, 3}));
+  EXPECT_EQ((std::vector<int>{homes[1], homes[2], homes[3], homes[4]}), (std::vector<int>{0, 1, 2, 3}));
 
   // Three players: a home equal to an earlier one is drawn again.
   settings(8, 0, 3, 1, 1, 0);
   const uint32_t seed = seedWhere(4, [](const int* d) {
-    return d[0] % 8 != d[1] % 8 && d[2] % 8 == d[0] % 8 && d[3] % 8 != d[0] % 8 &&
-           d[3] % 8 != d[1] % 8;
+    return d[0] % 8 != d[1] % 8 && d[2] % 8 == d[0] % 8 && d[3] % 8 != d[0] % 8 && d[3] % 8 != d[1] % 8;
   });
   randomSeed(seed);
   int draws[4];
@@ -109,15 +106,13 @@ TEST_F(GenerationTest, CellIsRejectedOnlyWhenRowAndColumnBothRepeat) {
   settings(2, 0, 2, 1, 1, 0);
   MapCell cells[2];
 
-  const uint32_t sameRow =
-      seedWhere(4, [](const int* d) { return d[0] % 18 == d[2] % 18 && d[1] % 19 != d[3] % 19; });
+  const uint32_t sameRow = seedWhere(4, [](const int* d) { return d[0] % 18 == d[2] % 18 && d[1] % 19 != d[3] % 19; });
   randomSeed(sameRow);
   EMplaces(cells);
   EXPECT_EQ(cells[1].row, cells[0].row);
   EXPECT_EQ(randomState(), stateAfter(sameRow, 4)) << "a shared row is no clash";
 
-  const uint32_t sameCell =
-      seedWhere(4, [](const int* d) { return d[0] % 18 == d[2] % 18 && d[1] % 19 == d[3] % 19; });
+  const uint32_t sameCell = seedWhere(4, [](const int* d) { return d[0] % 18 == d[2] % 18 && d[1] % 19 == d[3] % 19; });
   randomSeed(sameCell);
   int draws[6];
   for (int& d : draws) d = randomDraw();
@@ -138,8 +133,8 @@ TEST_F(GenerationTest, FixedSeedGivesThePinnedGalaxy) {
   char line[80];
   for (int i = 0; i < systemCount; ++i) {
     const StarSystem& s = *systems[i];
-    std::snprintf(line, sizeof line, "%s %d,%d p%d g%d o%d m%d\n", s.name, s.x, s.y, s.production,
-                  s.garrison, s.owner, s.meanTravel);
+    std::snprintf(line, sizeof line, "%s %d,%d p%d g%d o%d m%d\n", s.name, s.x, s.y, s.production, s.garrison, s.owner,
+                  s.meanTravel);
     summary += line;
   }
   for (int k = 0; k < blackHoleCount; ++k) {

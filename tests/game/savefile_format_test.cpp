@@ -31,9 +31,7 @@ size_t systemAt(int index) { return kSystemsAt + 93 * index; }
 size_t fleetAt(int position) { return kFleetsAt + 142 * position; }
 size_t travelAt(int from, int to) { return systemAt(from) + 29 + 2 * to; }
 
-int get16(const Bytes& bytes, size_t at) {
-  return static_cast<int16_t>(bytes[at] | (bytes[at + 1] << 8));
-}
+int get16(const Bytes& bytes, size_t at) { return static_cast<int16_t>(bytes[at] | (bytes[at + 1] << 8)); }
 void put16(Bytes& bytes, size_t at, int value) {
   bytes[at] = static_cast<uint8_t>(value & 0xff);
   bytes[at + 1] = static_cast<uint8_t>((value >> 8) & 0xff);
@@ -133,15 +131,12 @@ TEST_F(SaveFileTest, EveryFieldLiesAtItsOffset) {
       {"intel.lastSeenTurn", [&] { players[2]->intel[3].lastSeenTurn = v; }, playerAt(2) + 269},
       {"intel.knownOwner", [&] { players[2]->intel[3].knownOwner = v; }, playerAt(2) + 271},
       {"intel.knownColour", [&] { players[2]->intel[3].knownColour = v; }, playerAt(2) + 273},
-      {"intel.knownProduction", [&] { players[2]->intel[3].knownProduction = v; },
-       playerAt(2) + 275},
+      {"intel.knownProduction", [&] { players[2]->intel[3].knownProduction = v; }, playerAt(2) + 275},
       {"intel.knownGarrison", [&] { players[2]->intel[3].knownGarrison = v; }, playerAt(2) + 277},
       {"intel.pendingTurns", [&] { players[2]->intel[3].pendingTurns = v; }, playerAt(2) + 279},
       {"intel.targetCost", [&] { players[2]->intel[3].targetCost = v; }, playerAt(2) + 281},
-      {"intel.routeSafe[5]", [&] { players[2]->intel[3].routeSafe[5] = v; },
-       playerAt(2) + 283 + 10},
-      {"intel[31].routeSafe[31]", [&] { players[2]->intel[31].routeSafe[31] = v; },
-       playerAt(2) + 2585},
+      {"intel.routeSafe[5]", [&] { players[2]->intel[3].routeSafe[5] = v; }, playerAt(2) + 283 + 10},
+      {"intel[31].routeSafe[31]", [&] { players[2]->intel[31].routeSafe[31] = v; }, playerAt(2) + 2585},
       {"system.index", [&] { systems[4]->index = v; }, systemAt(4) + 0},
       {"system.name", [&] { std::memcpy(systems[4]->name, "\x34\x12", 2); }, systemAt(4) + 2},
       {"system.x", [&] { systems[4]->x = v; }, systemAt(4) + 11},
@@ -176,8 +171,7 @@ TEST_F(SaveFileTest, EveryFieldLiesAtItsOffset) {
   // The links of every fleet are written as zeros.
   SetUp();
   for (int position = 0; position < 3; ++position) {
-    EXPECT_EQ(Bytes(original.begin() + fleetAt(position) + 134,
-                    original.begin() + fleetAt(position) + 142),
+    EXPECT_EQ(Bytes(original.begin() + fleetAt(position) + 134, original.begin() + fleetAt(position) + 142),
               Bytes(8, 0));
   }
 }
@@ -215,8 +209,7 @@ TEST_F(SaveFileTest, FleetsRunToTheEndOfTheFile) {
   EXPECT_TRUE(saved.fleets.empty());
 
   Bytes fragment = withFleets;
-  fragment.insert(fragment.end(), withFleets.begin() + fleetAt(0),
-                  withFleets.begin() + fleetAt(0) + 141);
+  fragment.insert(fragment.end(), withFleets.begin() + fleetAt(0), withFleets.begin() + fleetAt(0) + 141);
   ASSERT_EQ(decodeGame(fragment.data(), fragment.size(), &saved, &why), DecodeResult::ok) << why;
   EXPECT_EQ(saved.fleets.size(), 3u) << "a short fragment at the end is dropped";
 
@@ -261,8 +254,7 @@ TEST_F(SaveFileTest, DamagedFilesAreRefusedAndTheRunningGameStays) {
       {"system 0: name", [](Bytes& b) { std::memset(&b[systemAt(0) + 2], 'A', 9); }},
       {"off the map", [](Bytes& b) { put16(b, systemAt(2) + 11, 18); }},
       {"off the map", [](Bytes& b) { put16(b, systemAt(2) + 13, -1); }},
-      {"share a cell",
-       [](Bytes& b) { std::memcpy(&b[systemAt(3) + 11], &b[systemAt(1) + 11], 4); }},
+      {"share a cell", [](Bytes& b) { std::memcpy(&b[systemAt(3) + 11], &b[systemAt(1) + 11], 4); }},
       {"system 2: owner", [](Bytes& b) { put16(b, systemAt(2) + 21, 4); }},
       {"deployment target", [](Bytes& b) { put16(b, systemAt(2) + 25, 2); }},
       {"deployment target", [](Bytes& b) { put16(b, systemAt(2) + 25, 6); }},

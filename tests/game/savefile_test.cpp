@@ -85,8 +85,8 @@ class SaveFiles : public ScreensTest {
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
   void writeFile(const std::string& name, const Bytes& bytes) const {
-    std::ofstream(dir / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                       static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(dir / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
   std::vector<std::string> files() const {
     std::vector<std::string> names;
@@ -156,7 +156,11 @@ TEST_F(SaveFiles, RefusedFilesLeaveTheRunningGameAsItWas) {
     const char* message;
   };
   const Case cases[] = {
-      {"a text file", [](Bytes& b) { b.assign({'H', 'e', 'l', 'l', 'o'}); }, "GAME.QMX is not a game file"},
+      {"a text file",
+       [](Bytes& b) {
+         b.assign({'H', 'e', 'l', 'l', 'o'});
+       },
+       "GAME.QMX is not a game file"},
       {"ends in the header", [](Bytes& b) { b.resize(41); }, "GAME.QMX is not a game file"},
       {"ends in a player", [](Bytes& b) { b.resize(42 + 2587); }, "GAME.QMX is not a game file"},
       {"ends in a system", [&](Bytes& b) { b.resize(fleetsAt - 1); }, "GAME.QMX is not a game file"},
@@ -237,8 +241,8 @@ TEST_F(SaveFiles, ReadErrorKeepsOnlyAWholeGameReadBeforeIt) {
     const char* message;
   };
   const Case cases[] = {
-      {1, 0, "GAME.QMX is not a game file"},        // the game file text
-      {2, 0, "Error reading file GAME.QMX"},        // among the header and players
+      {1, 0, "GAME.QMX is not a game file"},             // the game file text
+      {2, 0, "Error reading file GAME.QMX"},             // among the header and players
       {lastDataRead, 1, "Error reading file GAME.QMX"},  // among the fleets
   };
   for (const Case& c : cases) {
@@ -289,9 +293,11 @@ TEST_F(SaveFiles, FailedSaveIsToldOnceAndKeepsThePreviousSave) {
       {"game", fault(Op::Rename, pc::kDosWriteProtected), {"Error─on─Drive─C", " Disk is write-protected "}},
       {"game", fault(Op::CommitDirectory, pc::kDosWriteFault), {"Error─on─Drive─C", " Write fault "}, true},
       {"a:\\saves\\war", [] {}, {"Error─on─Drive─A", " Drive not ready "}},
-      {"game", [&] { machine->injectFault(pc::Backend::FileOp::Create, pc::kDosGeneralFailure); },
+      {"game",
+       [&] { machine->injectFault(pc::Backend::FileOp::Create, pc::kDosGeneralFailure); },
        {"Error─on─Drive─C", " General failure "}},
-      {"game", [&] { machine->injectFault(pc::Backend::FileOp::Write, pc::kDosWriteFault); },
+      {"game",
+       [&] { machine->injectFault(pc::Backend::FileOp::Write, pc::kDosWriteFault); },
        {"Error─on─Drive─C", " Write fault "}},
       {"notadir\\game", [] {}, {"Cannot save NOTADIR\\GAME.QMX"}},
       {"folder", [] {}, {"Cannot save FOLDER.QMX"}},

@@ -1,11 +1,12 @@
 // Whole games of computer players, the game's rules checked after every
 // game turn, and the same settings giving the same saved game.
+#include "../tools/selfplay.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "../tools/selfplay.h"
 #include "game/invariants.h"
 #include "game/savefile_format.h"
 
@@ -38,9 +39,8 @@ TEST(SelfPlay, GamesOfEverySizeKeepTheRules) {
   const Case cases[] = {
       {{11, 1, 2, 0, 1, 2}, false},  // nobody can ever attack
       {{12, 0, 5, 0, 3, 5}, false},  // as many systems as players
-      {{13, 0, 8, 4, 2, 2}, true},   {{14, 1, 8, 4, 2, 3}, true},
-      {{15, 1, 16, 2, 4, 4}, true},  {{16, 0, 24, 8, 1, 5}, true},
-      {{17, 0, 32, 8, 2, 6}, true},  {{18, 1, 32, 8, 3, 6}, true},
+      {{13, 0, 8, 4, 2, 2}, true},  {{14, 1, 8, 4, 2, 3}, true},  {{15, 1, 16, 2, 4, 4}, true},
+      {{16, 0, 24, 8, 1, 5}, true}, {{17, 0, 32, 8, 2, 6}, true}, {{18, 1, 32, 8, 3, 6}, true},
   };
   for (const Case& c : cases) {
     const Settings& s = c.settings;

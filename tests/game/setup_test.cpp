@@ -28,25 +28,44 @@ TEST_F(Setup, AnswersCorrectionsAndNames) {
     int fog, systems, holes, speed, humans, players;
     std::vector<std::string> names;  // playerNames 1..6 afterwards
   };
-  const std::vector<std::string> shipped = {"Player 1", "Player 2", "Player 3",
-                                            "Player 4", "Player 5", "Player 6"};
+  const std::vector<std::string> shipped = {"Player 1", "Player 2", "Player 3", "Player 4", "Player 5", "Player 6"};
   const Case cases[] = {
       {"Enter everywhere", "{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}", 0, 8, 4, 2, 1, 2, shipped},
       {"Esc everywhere (the yes/no ignores it)", "{Esc}{Enter}{Esc}{Esc}{Esc}{Esc}{Esc}{Esc}", 0, 8, 4, 2, 1, 2,
        shipped},
-      {"no players: one human against the computer", "{Enter}{Enter}{Enter}{Enter}0{Enter}0{Enter}Ann{Enter}", 0,
-       8, 4, 2, 1, 2, {"Ann", "Player 2", "Player 3", "Player 4", "Player 5", "Player 6"}},
+      {"no players: one human against the computer",
+       "{Enter}{Enter}{Enter}{Enter}0{Enter}0{Enter}Ann{Enter}",
+       0,
+       8,
+       4,
+       2,
+       1,
+       2,
+       {"Ann", "Player 2", "Player 3", "Player 4", "Player 5", "Player 6"}},
       {"computers only, no name asked", "y{Enter}12{Enter}8{Enter}1{Enter}0{Enter}3{Enter}", 1, 12, 8, 1, 0, 3,
        shipped},
       {"six humans leave room for no computer",
        "{Enter}{Enter}{Enter}{Enter}6{Enter}1{Enter}0{Enter}"
        "A{Enter}{Enter}C{Enter}D{Enter}E{Enter}F{Enter}",
-       0, 8, 4, 2, 6, 6, {"A", "Player 2", "C", "D", "E", "F"}},
-      {"more players than systems", "n{Enter}2{Enter}0{Enter}4{Enter}2{Enter}2{Enter}{Enter}Bob{Enter}", 0, 4, 0,
-       4, 2, 4, {"Player 1", "Bob", "Player 3", "Player 4", "Player 5", "Player 6"}},
+       0,
+       8,
+       4,
+       2,
+       6,
+       6,
+       {"A", "Player 2", "C", "D", "E", "F"}},
+      {"more players than systems",
+       "n{Enter}2{Enter}0{Enter}4{Enter}2{Enter}2{Enter}{Enter}Bob{Enter}",
+       0,
+       4,
+       0,
+       4,
+       2,
+       4,
+       {"Player 1", "Bob", "Player 3", "Player 4", "Player 5", "Player 6"}},
       {"out of range numbers are asked again",
-       "{Enter}1{Enter}33{Enter}5{Enter}9{Enter}0{Enter}0{Enter}5{Enter}3{Enter}7{Enter}{Enter}{Enter}{Enter}", 0,
-       5, 0, 3, 1, 2, shipped},
+       "{Enter}1{Enter}33{Enter}5{Enter}9{Enter}0{Enter}0{Enter}5{Enter}3{Enter}7{Enter}{Enter}{Enter}{Enter}", 0, 5, 0,
+       3, 1, 2, shipped},
   };
   for (const Case& c : cases) {
     resetGameState();
@@ -66,8 +85,8 @@ TEST_F(Setup, AnswersCorrectionsAndNames) {
 
 TEST_F(Setup, EachQuestionShowsItsRangeAndDefault) {
   // Two humans, so the computer question offers 0 to 4 with 0 proposed.
-  const std::vector<std::string> answers = {"y{Enter}", "{Enter}", "{Enter}", "{Enter}", "2{Enter}", "{Enter}",
-                                            "{Enter}"};
+  const std::vector<std::string> answers = {"y{Enter}", "{Enter}", "{Enter}", "{Enter}",
+                                            "2{Enter}", "{Enter}", "{Enter}"};
   const std::vector<std::string> lines = {
       "│ Do you want to use hidden player movement (\"fog of war\")? NO ",
       "│ Number of star systems [2-32]: 8 ",

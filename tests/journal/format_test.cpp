@@ -28,8 +28,7 @@ using journal::Key;
 using journal::Record;
 using journal::Refusal;
 
-File fileRecord(FileRequest op, std::string name, int handle, int count, int result,
-                std::vector<uint8_t> bytes = {}) {
+File fileRecord(FileRequest op, std::string name, int handle, int count, int result, std::vector<uint8_t> bytes = {}) {
   File file;
   file.op = op;
   file.name = std::move(name);
@@ -73,7 +72,7 @@ Contents everyKind() {
       Key{0x1E61, 0, 0x11111111},  // 'a' on its own key: one byte
       Key{0x1E61, 7, 0x11111111},  // the same screen again: no hash
       Checks{true, 2},
-      Key{0x3961, 128, 0},         // 'a' from the space bar's scan code
+      Key{0x3961, 128, 0},  // 'a' from the space bar's scan code
       Checks{false, 3},
       Key{0x4800, UINT32_MAX, 0x22222222},
       Checks{false, 4},
@@ -136,7 +135,8 @@ TEST_F(JournalFiles, EveryRecordComesBackAsWritten) {
   EXPECT_EQ(read.header, written.header);
   EXPECT_TRUE(read.finished);
   ASSERT_EQ(read.records.size(), written.records.size());
-  for (size_t i = 0; i < written.records.size(); ++i) EXPECT_TRUE(read.records[i] == written.records[i]) << "record " << i;
+  for (size_t i = 0; i < written.records.size(); ++i)
+    EXPECT_TRUE(read.records[i] == written.records[i]) << "record " << i;
 }
 
 // Whatever single byte of a journal is changed, the change is found before
@@ -181,8 +181,7 @@ TEST_F(JournalFiles, ACutJournalIsReadUpToTheWriteBeforeTheCut) {
   for (size_t size = headerEnd; size < bytes.size(); ++size) {
     auto read = journal::parseJournal(bytes.data(), size);
     const Contents* contents = std::get_if<Contents>(&read);
-    ASSERT_NE(contents, nullptr) << "cut at " << size << ": "
-                                 << journal::refusalMessage("J", std::get<Refusal>(read));
+    ASSERT_NE(contents, nullptr) << "cut at " << size << ": " << journal::refusalMessage("J", std::get<Refusal>(read));
     EXPECT_FALSE(contents->finished) << size;
     ASSERT_LE(contents->records.size(), written.records.size()) << size;
     recordsRead = contents->records.size();

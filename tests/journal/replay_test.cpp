@@ -6,9 +6,8 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
-#include <csignal>
-
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -162,10 +161,9 @@ TEST_F(Replays, ADifferenceStopsTheReplayWhereItIs) {
        "the replay differs at key 3, game turn 0", "the screen it was pressed on is not the one recorded"},
       {"the OS shell left out", [&](Contents& c) { c.records.erase(c.records.begin() + shell); }, "",
        "the program asked for the program /bin/sh; the journal has a key check"},
-      {"a byte of the loaded game",
-       [&](Contents& c) { std::get<journal::File>(c.records[gameRead]).bytes[0] ^= 0x55; }, "", ""},
-      {"the status at the end",
-       [&](Contents& c) { std::get<journal::Exit>(c.records.back()).status = 1; },
+      {"a byte of the loaded game", [&](Contents& c) { std::get<journal::File>(c.records[gameRead]).bytes[0] ^= 0x55; },
+       "", ""},
+      {"the status at the end", [&](Contents& c) { std::get<journal::Exit>(c.records.back()).status = 1; },
        "the replay differs at key " + std::to_string(keys + 1) + ", game turn " + std::to_string(lastTurn),
        "the program ended with status 0; the journal has status 1"},
   };
@@ -181,8 +179,8 @@ TEST_F(Replays, ADifferenceStopsTheReplayWhereItIs) {
       EXPECT_EQ(replayed.stderrText.find(prefix + c.first + "\n"), 0u) << replayed.stderrText;
     }
     if (!c.second.empty()) {
-      EXPECT_NE(replayed.stderrText.find("\n" + prefix + c.second + "\n"), std::string::npos)
-          << c.what << "\n" << replayed.stderrText;
+      EXPECT_NE(replayed.stderrText.find("\n" + prefix + c.second + "\n"), std::string::npos) << c.what << "\n"
+                                                                                              << replayed.stderrText;
     }
   }
 }
@@ -191,8 +189,8 @@ TEST_F(Replays, ADifferenceStopsTheReplayWhereItIs) {
 // and the game ends at the same point. Without it the game would go on.
 TEST_F(Replays, CtrlCIsReplayedWhereItCame) {
   const std::string turn = "t" + scenario::repeat("{Enter}", 4);
-  const Outcome recorded =
-      record({.keys = scenario::kToFirstMenu + turn + "{Ctrl-C}" + turn + turn + turn + "{Alt-X}y{Enter}"}, "break.qmj");
+  const Outcome recorded = record(
+      {.keys = scenario::kToFirstMenu + turn + "{Ctrl-C}" + turn + turn + turn + "{Alt-X}y{Enter}"}, "break.qmj");
   ASSERT_EQ(recorded.status, 0);
   const Contents contents = contentsOf(journalPath("break.qmj"));
   ASSERT_EQ(recordsOf<journal::Interrupt>(contents).size(), 1u);

@@ -43,21 +43,21 @@ TEST(Links, WhatIsNoLink) {
   const std::string token = kToken;
   const std::vector<std::string> refused = {
       "",
-      "127.0.0.1:8080/game/" + id + "#" + token,                  // no scheme
-      "ws://127.0.0.1:8080/game/" + id + "#" + token,             // not a page's link
-      "http://127.0.0.1:8080/game/" + id,                         // no token
-      "http://127.0.0.1:8080/game/" + id + "#",                   // an empty token
-      "http://127.0.0.1:8080/game/" + id + "#" + token + "0",     // a token too long
-      "http://127.0.0.1:8080/game/" + id + "#" + token.substr(1), // a token too short
-      "http://127.0.0.1:8080/game/3F9C0D2A7B1E4C55#" + token,     // upper case
-      "http://127.0.0.1:8080/game/" + id + "/#" + token,          // more path
-      "http://127.0.0.1:8080/game/" + id + "?x#" + token,         // a query
-      "http://127.0.0.1:0/new",                                   // no such port
+      "127.0.0.1:8080/game/" + id + "#" + token,                   // no scheme
+      "ws://127.0.0.1:8080/game/" + id + "#" + token,              // not a page's link
+      "http://127.0.0.1:8080/game/" + id,                          // no token
+      "http://127.0.0.1:8080/game/" + id + "#",                    // an empty token
+      "http://127.0.0.1:8080/game/" + id + "#" + token + "0",      // a token too long
+      "http://127.0.0.1:8080/game/" + id + "#" + token.substr(1),  // a token too short
+      "http://127.0.0.1:8080/game/3F9C0D2A7B1E4C55#" + token,      // upper case
+      "http://127.0.0.1:8080/game/" + id + "/#" + token,           // more path
+      "http://127.0.0.1:8080/game/" + id + "?x#" + token,          // a query
+      "http://127.0.0.1:0/new",                                    // no such port
       "http://127.0.0.1:65536/new",
       "http://127.0.0.1:80x/new",
       "http://127.0.0.1:/new",
-      "http://:8080/new",                                          // no host
-      "http://user@host/new",                                      // who logs in is no part of it
+      "http://:8080/new",      // no host
+      "http://user@host/new",  // who logs in is no part of it
       "http://ho st/new",
       "http://[::1/new",
       "http://[::1]x/new",

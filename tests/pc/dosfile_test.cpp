@@ -1,3 +1,5 @@
+#include "pc/dosfile.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "pc/dosfile.h"
 #include "pc/headless.h"
 
 namespace qmx::pc {
@@ -75,8 +76,8 @@ TEST_F(DosFiles, NamesMatchHostFilesWhateverTheirCase) {
   fs::create_directory(dir_ / "saves");
   hostWrite("saves/war.qmx", std::string("bin\0\r\n\x1a", 7));
   const std::string absolute = (dir_ / "SAVES" / "WAR.QMX").string();
-  for (const char* name : {"SAVES\\WAR.QMX", "saves/War.Qmx", "c:SAVES\\WAR.QMX", "C:.\\\\SAVES//WAR.QMX",
-                           absolute.c_str()}) {
+  for (const char* name :
+       {"SAVES\\WAR.QMX", "saves/War.Qmx", "c:SAVES\\WAR.QMX", "C:.\\\\SAVES//WAR.QMX", absolute.c_str()}) {
     EXPECT_EQ(readAll(name), std::string("bin\0\r\n\x1a", 7)) << name;
   }
 
@@ -128,8 +129,8 @@ TEST_F(DosFiles, OtherDrivesAreNotReady) {
   EXPECT_EQ(dosCreate("A:\\QUELMORD.QMX"), -1);
   EXPECT_EQ(dosOpen("b:game.qmx"), -1);
   EXPECT_EQ(dosRename("C:X", "D:Y"), -1);
-  EXPECT_EQ(criticalErrors, (std::vector<CriticalError>{{kDosDriveNotReady, 0}, {kDosDriveNotReady, 1},
-                                                        {kDosDriveNotReady, 3}}));
+  EXPECT_EQ(criticalErrors,
+            (std::vector<CriticalError>{{kDosDriveNotReady, 0}, {kDosDriveNotReady, 1}, {kDosDriveNotReady, 3}}));
   EXPECT_TRUE(hostNames(dir_).empty());
 
   setCriticalErrorHandler(nullptr);  // no handler: the request still fails
@@ -158,8 +159,9 @@ TEST_F(DosFiles, InjectedFaultsGoThroughTheHandlerOnce) {
   EXPECT_EQ(dosRead(in, buffer, 4), 4);
   EXPECT_EQ(dosClose(in), 0);
 
-  EXPECT_EQ(criticalErrors, (std::vector<CriticalError>{{kDosWriteProtected, 2}, {kDosWriteFault, 2},
-                                                        {kDosGeneralFailure, 2}, {kDosReadFault, 2}}));
+  EXPECT_EQ(criticalErrors,
+            (std::vector<CriticalError>{
+                {kDosWriteProtected, 2}, {kDosWriteFault, 2}, {kDosGeneralFailure, 2}, {kDosReadFault, 2}}));
 }
 
 TEST_F(DosFiles, AFullDiskIsAWriteFault) {
@@ -208,8 +210,9 @@ TEST_F(DosFiles, CommitsReachTheDiskAndEveryStepOfASaveCanFail) {
   EXPECT_EQ(dosCommitDirectory("NODIR\\X.QMX"), -1);
   EXPECT_EQ(hostRead("NEW.QMX"), "abc");
 
-  EXPECT_EQ(criticalErrors, (std::vector<CriticalError>{{kDosWriteFault, 2}, {kDosGeneralFailure, 2},
-                                                        {kDosWriteProtected, 2}, {kDosWriteFault, 2}}));
+  EXPECT_EQ(criticalErrors,
+            (std::vector<CriticalError>{
+                {kDosWriteFault, 2}, {kDosGeneralFailure, 2}, {kDosWriteProtected, 2}, {kDosWriteFault, 2}}));
 }
 
 TEST_F(DosFiles, TheExtendedErrorTellsWhatFailedLast) {
@@ -228,18 +231,22 @@ TEST_F(DosFiles, TheExtendedErrorTellsWhatFailedLast) {
       {"a name without a file", [] { return dosCreate("SUB\\"); }, kDosPathNotFound},
       {"open a directory", [] { return dosOpen("SUB"); }, kDosAccessDenied},
       {"create over a directory", [] { return dosCreate("SUB"); }, kDosAccessDenied},
-      {"write to a file open for reading", [] {
+      {"write to a file open for reading",
+       [] {
          const int handle = dosOpen("F");
          const int result = dosWrite(handle, "x", 1);
          dosClose(handle);
          return result;
-       }, kDosAccessDenied},
+       },
+       kDosAccessDenied},
       {"a handle never opened", [] { return dosCommit(9); }, kDosInvalidHandle},
       {"another drive", [] { return dosCreate("A:X.QMX"); }, kDosFirstDeviceError + kDosDriveNotReady},
-      {"an injected fault", [machine = machine_] {
+      {"an injected fault",
+       [machine = machine_] {
          machine->injectFault(Backend::FileOp::Create, kDosWriteProtected);
          return dosCreate("X.QMX");
-       }, kDosFirstDeviceError + kDosWriteProtected},
+       },
+       kDosFirstDeviceError + kDosWriteProtected},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.call(), -1) << c.what;

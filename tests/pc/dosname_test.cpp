@@ -1,9 +1,9 @@
+#include "pc/dosname.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
-
-#include "pc/dosname.h"
 
 namespace qmx::pc {
 namespace {

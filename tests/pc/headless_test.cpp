@@ -1,6 +1,7 @@
+#include "pc/headless.h"
+
 #include <gtest/gtest.h>
 
-#include "pc/headless.h"
 #include "pc/videobios.h"
 
 namespace qmx::pc {

@@ -77,17 +77,33 @@ TEST(Options, AGameOfAServer) {
 
 TEST(Options, RefusedCommandLines) {
   const std::vector<std::vector<const char*>> refused = {
-      {"--scale", "0"},         {"--scale", "x"},   {"--scale"},          {"--replay-speed", "-1"},
-      {"--frobnicate"},         {"a", "b"},         {"--record", ""},     {"--record=x", "--replay", "x"},
-      {"--replay-speed", "2x"}, {"--replay", "a.qmj", "war"}, {"--remote"},    {"--remote", "-1"},
-      {"--remote", "3x"},       {"--remote", "99999999999"},
+      {"--scale", "0"},
+      {"--scale", "x"},
+      {"--scale"},
+      {"--replay-speed", "-1"},
+      {"--frobnicate"},
+      {"a", "b"},
+      {"--record", ""},
+      {"--record=x", "--replay", "x"},
+      {"--replay-speed", "2x"},
+      {"--replay", "a.qmj", "war"},
+      {"--remote"},
+      {"--remote", "-1"},
+      {"--remote", "3x"},
+      {"--remote", "99999999999"},
       // Larger than the largest screen, 7680 x 4320, shows.
-      {"--scale", "9"},         {"--scale", "11", "--no-aspect"}, {"--scale", "99999999999999999999"},
+      {"--scale", "9"},
+      {"--scale", "11", "--no-aspect"},
+      {"--scale", "99999999999999999999"},
       // A server's game: a link of the right kind, and nothing of a local game.
-      {"--join"}, {"--join", "127.0.0.1:8080/new"}, {"--seats", "http://h:1/new"},
-      {"--join", "http://h:1/new", "war"}, {"--join", "http://h:1/new", "--record", "a.qmj"},
+      {"--join"},
+      {"--join", "127.0.0.1:8080/new"},
+      {"--seats", "http://h:1/new"},
+      {"--join", "http://h:1/new", "war"},
+      {"--join", "http://h:1/new", "--record", "a.qmj"},
       {"--join", "http://h:1/new", "--seats", "http://h:1/game/3f9c0d2a7b1e4c55#9b1f00112233445566778899aabbccdd"},
-      {"--trust", "cert.pem"}, {"--join", "http://h:1/new", "--trust", ""},
+      {"--trust", "cert.pem"},
+      {"--join", "http://h:1/new", "--trust", ""},
   };
   for (const auto& args : refused) {
     std::string shown;

@@ -111,13 +111,18 @@ TEST(PcKeyboard, KeysThatAct) {
 
 TEST(PcKeyboard, FunctionKeysInTheirFourBlocks) {
   const Case cases[] = {
-      {"F1", {0x3B}, kPlain, 0x3B00},       {"F10", {0x44}, kPlain, 0x4400},
-      {"Shift-F1", {0x3B}, kShift, 0x5400}, {"Shift-F10", {0x44}, kShift, 0x5D00},
-      {"Ctrl-F1", {0x3B}, kCtrl, 0x5E00},   {"Ctrl-F10", {0x44}, kCtrl, 0x6700},
-      {"Alt-F1", {0x3B}, kAlt, 0x6800},     {"Alt-F10", {0x44}, kAlt, 0x7100},
+      {"F1", {0x3B}, kPlain, 0x3B00},
+      {"F10", {0x44}, kPlain, 0x4400},
+      {"Shift-F1", {0x3B}, kShift, 0x5400},
+      {"Shift-F10", {0x44}, kShift, 0x5D00},
+      {"Ctrl-F1", {0x3B}, kCtrl, 0x5E00},
+      {"Ctrl-F10", {0x44}, kCtrl, 0x6700},
+      {"Alt-F1", {0x3B}, kAlt, 0x6800},
+      {"Alt-F10", {0x44}, kAlt, 0x7100},
       {"Ctrl wins over Shift", {0x3C}, {.shift = true, .ctrl = true}, 0x5F00},
       {"Alt wins over Ctrl", {0x3C}, {.ctrl = true, .alt = true}, 0x6900},
-      {"F11", {0x57}, kPlain, 0},           {"Shift-F12", {0x58}, kShift, 0},
+      {"F11", {0x57}, kPlain, 0},
+      {"Shift-F12", {0x58}, kShift, 0},
   };
   check(cases);
 }
@@ -161,9 +166,8 @@ TEST(PcKeyboard, TypedCharacters) {
     char32_t c;
     uint16_t pair;
   } cases[] = {
-      {U'a', 0x1E61}, {U'A', 0x1E41}, {U'!', 0x0221}, {U' ', 0x3920}, {U'~', 0x297E},
-      {U'{', 0x1A7B}, {U'é', 0x0082}, {U'Ä', 0x008E}, {U'ß', 0x00E1}, {U'€', 0},
-      {U'\t', 0},     {U'\x7f', 0},   {U'\r', 0},
+      {U'a', 0x1E61}, {U'A', 0x1E41}, {U'!', 0x0221}, {U' ', 0x3920}, {U'~', 0x297E}, {U'{', 0x1A7B}, {U'é', 0x0082},
+      {U'Ä', 0x008E}, {U'ß', 0x00E1}, {U'€', 0},      {U'\t', 0},     {U'\x7f', 0},   {U'\r', 0},
   };
   for (const auto& c : cases) EXPECT_EQ(typedKey(c.c), c.pair) << static_cast<uint32_t>(c.c);
 }

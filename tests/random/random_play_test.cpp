@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
-
-#include <unistd.h>
 
 #include "game/state.h"
 #include "pc/headless.h"
@@ -23,8 +22,8 @@ class RandomPlay : public ::testing::Test {
 };
 
 std::string describe(const randomplay::Run& run) {
-  return "seed " + std::to_string(run.plan.seed) + " after " + std::to_string(run.keys) + " keys: " +
-         outcomeName(run.outcome) + ": " + run.detail + "\nlast keys: " + keyTrail(run);
+  return "seed " + std::to_string(run.plan.seed) + " after " + std::to_string(run.keys) +
+         " keys: " + outcomeName(run.outcome) + ": " + run.detail + "\nlast keys: " + keyTrail(run);
 }
 
 // Every seed is a different galaxy, mix of players and fog setting; every run

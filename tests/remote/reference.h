@@ -122,7 +122,7 @@ class OneScreen : public pc::HeadlessBackend {
   Audience drawnFor;  // when video memory was last written
 };
 
-inline constexpr long kClock = 1234;     // the seed of the game
+inline constexpr long kClock = 1234;  // the seed of the game
 inline constexpr int kTurnsBeforeSave = 4;
 inline constexpr char kSetup[] = "{Enter}y{Enter}10{Enter}2{Enter}3{Enter}2{Enter}1{Enter}Ann{Enter}Bob{Enter}";
 

@@ -92,8 +92,8 @@ void playReference(RemoteGame& game, size_t from) {
     const OneScreen::Wait& expected = played.waits[wait];
     ASSERT_EQ(game.screens.audience, expected.audience) << "at wait " << wait;
     ASSERT_EQ(game.screens.current(), expected.page) << "at wait " << wait << ", the screen is\n"
-                                                    << screenText(game.screens.current()) << "instead of\n"
-                                                    << screenText(expected.page);
+                                                     << screenText(game.screens.current()) << "instead of\n"
+                                                     << screenText(expected.page);
     game.keys(game.screens.audience.slot, {played.keys[wait]});
     ++wait;
   }
@@ -197,8 +197,8 @@ TEST(Remote, AGameKilledInAPlayersOrdersComesBackAsItWas) {
   std::string frames;
   std::optional<net::Frame> frame;
   while ((frame = game.next()) && !std::holds_alternative<net::Waiting>(*frame)) {
-    static constexpr const char* kNames[] = {"video", "cursor",  "mode",  "tone",     "keyboard",
-                                             "seats", "waiting", "end",   "status",   "join",
+    static constexpr const char* kNames[] = {"video", "cursor",  "mode",     "tone",       "keyboard",
+                                             "seats", "waiting", "end",      "status",     "join",
                                              "key",   "break",   "seat key", "seat break", "hangup"};
     static_assert(std::size(kNames) == std::variant_size_v<net::Frame>);
     frames += std::string(frames.empty() ? "" : " ") + kNames[frame->index()];

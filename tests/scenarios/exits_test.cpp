@@ -141,17 +141,15 @@ TEST(Exits, OsShellWithoutAHostInterpreterRunsTheBuiltInOne) {
   // after a whole game turn.
   const std::vector<std::string> steps = {"so", "dir{Enter}", "{Ctrl-C}{Ctrl-Break}exit{Enter}", "t{Enter}"};
   std::vector<std::string> screens;
-  const Outcome run = play({.keys = kToFirstMenu,
-                            .commandInterpreter = false,
-                            .onWait = [&](scenario::ScenarioMachine& machine) {
-                              screens.push_back(machine.screenText());
-                              return screens.size() <= steps.size() ? steps[screens.size() - 1] : "";
-                            }});
+  const Outcome run =
+      play({.keys = kToFirstMenu, .commandInterpreter = false, .onWait = [&](scenario::ScenarioMachine& machine) {
+              screens.push_back(machine.screenText());
+              return screens.size() <= steps.size() ? steps[screens.size() - 1] : "";
+            }});
   ASSERT_TRUE(run.atMenu()) << run.stopMessage;
   ASSERT_EQ(screens.size(), steps.size() + 1);
-  EXPECT_EQ(screens[1].substr(0, 3 * 81),
-            "Type EXIT to return to QUELMORDANIX ..." + std::string(41, ' ') + "\n" + std::string(80, ' ') +
-                "\nC:\\>" + std::string(76, ' ') + "\n");
+  EXPECT_EQ(screens[1].substr(0, 3 * 81), "Type EXIT to return to QUELMORDANIX ..." + std::string(41, ' ') + "\n" +
+                                              std::string(80, ' ') + "\nC:\\>" + std::string(76, ' ') + "\n");
   EXPECT_NE(screens[2].find("File not found"), std::string::npos);
   EXPECT_EQ(screens[3], screens[0]);
   EXPECT_EQ(run.machine->stdoutText(), "");

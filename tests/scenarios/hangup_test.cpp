@@ -158,12 +158,10 @@ TEST(Hangup, ASaveThatFailsSaysWhyWithoutABox) {
 // saved as HANGUP.QMX.
 TEST(Hangup, DuringASavesDiskErrorBoxTheSavesTemporaryFileGoes) {
   TempDir dir;
-  const Outcome run =
-      play({.keys = scenario::kToFirstMenu + kSave,
-            .before = [](ScenarioMachine& machine) {
-              machine.injectFault(pc::Backend::FileOp::Write, pc::kDosWriteFault);
-            },
-            .onWait = hangUpNow});
+  const Outcome run = play(
+      {.keys = scenario::kToFirstMenu + kSave,
+       .before = [](ScenarioMachine& machine) { machine.injectFault(pc::Backend::FileOp::Write, pc::kDosWriteFault); },
+       .onWait = hangUpNow});
   EXPECT_EQ(run.status, pc::kHangupStatus) << run.stopMessage;
   EXPECT_TRUE(onScreen(*run.machine, " Write fault ")) << run.machine->screenText();
   EXPECT_EQ(run.machine->stderrText(), kSaved);
@@ -203,9 +201,7 @@ TEST(Hangup, AHostThatEndsWithoutWarningKeepsTheFileAtEveryHumanTurn) {
   EXPECT_EQ(filesHere(), std::vector<std::string>{"HANGUP.QMX"});
 
   const Bytes earlier = readFile("HANGUP.QMX");
-  run = play({.keys = toHandOver + "{Enter}t",
-              .endsWithoutWarning = true,
-              .before = [](ScenarioMachine& machine) {
+  run = play({.keys = toHandOver + "{Enter}t", .endsWithoutWarning = true, .before = [](ScenarioMachine& machine) {
                 machine.injectFault(pc::Backend::FileOp::Create, pc::kDosWriteProtected);
               }});
   ASSERT_TRUE(run.stoppedAtKeyWait()) << run.stopMessage;

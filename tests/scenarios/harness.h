@@ -99,7 +99,7 @@ struct Scenario {
   bool monochrome = false;             // a monochrome adapter instead of a colour one
   std::map<std::string, std::string> environment = {{"COMSPEC", "/bin/sh"}};
   bool endsWithoutWarning = false;  // a host that may close at any moment
-  bool commandInterpreter = true;  // false: a host without one, as the window and the browser
+  bool commandInterpreter = true;   // false: a host without one, as the window and the browser
   // Runs on the installed machine just before the program starts.
   std::function<void(ScenarioMachine&)> before = {};
   // Asked for more keys whenever the script runs out; "" lets it stop.

@@ -1,9 +1,10 @@
+#include "screens/boxes.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 
-#include "screens/boxes.h"
 #include "screens/fixture.h"
 #include "window/vscreen.h"
 #include "window/windows.h"
@@ -19,17 +20,17 @@ TEST_F(Boxes, NewBoxIsMovedBackOntoTheScreenWithItsSizeKept) {
     RECT outer;  // where the frame ends up
   };
   const Case cases[] = {
-      {{5, 60, 5, 90}, {4, 47, 6, 79}},     // past the right edge: moved left
-      {{20, 10, 26, 20}, {16, 9, 24, 21}},  // past the bottom: moved up
+      {{5, 60, 5, 90}, {4, 47, 6, 79}},      // past the right edge: moved left
+      {{20, 10, 26, 20}, {16, 9, 24, 21}},   // past the bottom: moved up
       {{22, 70, 24, 85}, {20, 62, 24, 79}},  // both
-      {{5, 0, 5, 90}, {4, 0, 6, 79}},       // at column 0: not moved, cut by the screen
-      {{0, 5, 30, 10}, {0, 4, 24, 11}},     // at row 0: not moved, cut by the screen
-      {{3, 3, 4, 8}, {2, 2, 5, 9}},         // on the screen: unchanged
+      {{5, 0, 5, 90}, {4, 0, 6, 79}},        // at column 0: not moved, cut by the screen
+      {{0, 5, 30, 10}, {0, 4, 24, 11}},      // at row 0: not moved, cut by the screen
+      {{3, 3, 4, 8}, {2, 2, 5, 9}},          // on the screen: unchanged
   };
   startLibrary();
   for (const Case& c : cases) {
-    const int box = ESnew(c.interior.bottom - c.interior.top + 1, c.interior.right - c.interior.left + 1,
-                          c.interior, "", kDialogFrameAttr, kDialogTextAttr);
+    const int box = ESnew(c.interior.bottom - c.interior.top + 1, c.interior.right - c.interior.left + 1, c.interior,
+                          "", kDialogFrameAttr, kDialogTextAttr);
     RECT outer;
     Wrect(VSwindow(box), &outer, 1);
     EXPECT_EQ(outer.top, c.outer.top) << c.interior.top << "," << c.interior.left;
@@ -111,9 +112,9 @@ TEST_F(Boxes, YesNoKeys) {
     int result;
   };
   const Case cases[] = {
-      {1, "{Enter}", 1},         {0, "{Enter}", 0},       {0, "x{Esc}{Up}{Enter}", 0},
-      {0, "y{Enter}", 1},        {0, "Y{Enter}", 1},      {1, "n{Enter}", 0},
-      {1, "N{Enter}", 0},        {0, "yN{Enter}", 0},     {0, "{Alt-X}n{Enter}y{Enter}", 1},
+      {1, "{Enter}", 1},  {0, "{Enter}", 0},   {0, "x{Esc}{Up}{Enter}", 0},
+      {0, "y{Enter}", 1}, {0, "Y{Enter}", 1},  {1, "n{Enter}", 0},
+      {1, "N{Enter}", 0}, {0, "yN{Enter}", 0}, {0, "{Alt-X}n{Enter}y{Enter}", 1},
   };
   startLibrary();
   for (const Case& c : cases) {
@@ -167,15 +168,15 @@ TEST_F(Picker, Keys) {
     int buzzes;
   };
   const Case cases[] = {
-      {2, 3, "{Enter}", 0, 2, 3, 0},               // on Achernor
-      {2, 3, "{Right}{Enter}", -1, 2, 4, 0},        // empty space
+      {2, 3, "{Enter}", 0, 2, 3, 0},          // on Achernor
+      {2, 3, "{Right}{Enter}", -1, 2, 4, 0},  // empty space
       {2, 3, "{Esc}", -1, 2, 3, 0},
-      {0, 0, "{Up}{Left}{Esc}", -1, 17, 18, 0},     // wrapping
+      {0, 0, "{Up}{Left}{Esc}", -1, 17, 18, 0},      // wrapping
       {17, 18, "{Down}{Right}{Enter}", 4, 0, 0, 0},  // wrapping onto Canopus
       {5, 5, "{PgUp}{Home}{Esc}", -1, 0, 0, 0},
       {5, 5, "{PgDn}{End}{PgDn}{End}{Esc}", -1, 17, 18, 0},  // no wrapping
-      {5, 9, "{Right}x{F1}{Enter}", 1, 5, 10, 2},    // Adhara, after two refused keys
-      {2, 3, "{Alt-X}n{Enter}{Enter}", 0, 2, 3, 1},  // NO to the quit question: one buzz
+      {5, 9, "{Right}x{F1}{Enter}", 1, 5, 10, 2},            // Adhara, after two refused keys
+      {2, 3, "{Alt-X}n{Enter}{Enter}", 0, 2, 3, 1},          // NO to the quit question: one buzz
   };
   startLibrary();
   for (const Case& c : cases) {

@@ -1,7 +1,8 @@
+#include "screens/events.h"
+
 #include <gtest/gtest.h>
 
 #include "engine/combat.h"
-#include "screens/events.h"
 #include "screens/fixture.h"
 #include "window/vscreen.h"
 

@@ -1,9 +1,9 @@
+#include "screens/fields.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
-
-#include "screens/fields.h"
 
 namespace qmx::test {
 namespace {

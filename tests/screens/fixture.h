@@ -10,8 +10,8 @@
 #include "engine/fixture.h"
 #include "pc/headless.h"
 #include "screens/boxes.h"
-#include "screens/panes.h"
 #include "screens/golden.h"
+#include "screens/panes.h"
 #include "window/library.h"
 
 namespace qmx::test {

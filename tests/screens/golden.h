@@ -28,9 +28,8 @@ namespace qmx::test {
 
 inline std::string attributeName(int attr) {
   static const char* const kColours[16] = {
-      "black",     "blue",       "green",       "cyan",       "red",       "magenta",
-      "brown",     "light grey", "dark grey",   "light blue", "light green", "light cyan",
-      "light red", "light magenta", "yellow",   "white"};
+      "black",     "blue",       "green",       "cyan",       "red",       "magenta",       "brown",  "light grey",
+      "dark grey", "light blue", "light green", "light cyan", "light red", "light magenta", "yellow", "white"};
   std::string name = std::string(kColours[attr & 15]) + " on " + kColours[(attr >> 4) & 7];
   if (attr & 0x80) name += ", blinking";
   return name;
@@ -129,7 +128,8 @@ inline ::testing::AssertionResult matchesGoldenText(const std::string& actual, c
   const std::string path = goldenPath(name);
   if (rewroteGolden(path, actual)) return ::testing::AssertionSuccess();
   std::string expected;
-  if (!readGolden(path, &expected)) return ::testing::AssertionFailure() << "no golden file " << path << " (QMX_UPDATE_GOLDEN=1 writes it)";
+  if (!readGolden(path, &expected))
+    return ::testing::AssertionFailure() << "no golden file " << path << " (QMX_UPDATE_GOLDEN=1 writes it)";
   return sameAsGolden(path, expected, actual);
 }
 
@@ -139,7 +139,8 @@ inline ::testing::AssertionResult matchesGolden(const pc::HeadlessBackend& machi
   const std::string actual = captureScreen(machine);
   if (rewroteGolden(path, actual)) return ::testing::AssertionSuccess();
   std::string expected;
-  if (!readGolden(path, &expected)) return ::testing::AssertionFailure() << "no golden screen " << path << " (QMX_UPDATE_GOLDEN=1 writes it)";
+  if (!readGolden(path, &expected))
+    return ::testing::AssertionFailure() << "no golden screen " << path << " (QMX_UPDATE_GOLDEN=1 writes it)";
   // Files written before the cursor line existed are compared without it.
   std::string compared = actual;
   if (expected.find("\ncursor row ") == std::string::npos) compared.erase(compared.rfind("cursor row "));

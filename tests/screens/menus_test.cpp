@@ -1,5 +1,7 @@
 // The menu bar and popups: drawing, the keys that choose and move, and the
 // report pane's scrolling while the bar waits.
+#include "screens/menus.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "screens/fixture.h"
-#include "screens/menus.h"
 #include "screens/reports.h"
 
 namespace qmx::test {
@@ -129,18 +130,18 @@ TEST_F(MenusTest, ReportScrolling) {
     int top;
   };
   const Case cases[] = {
-      {15, "{Down}{PgDn}{End}", 0},     // 32 systems in two columns fit the view
-      {32, "{End}", 17},                // 32 deployment lines: one blank row below
+      {15, "{Down}{PgDn}{End}", 0},  // 32 systems in two columns fit the view
+      {32, "{End}", 17},             // 32 deployment lines: one blank row below
       {32, "{End}{Down}{PgDn}", 17},
-      {39, "{End}", 24},                // 40 fleets
+      {39, "{End}", 24},  // 40 fleets
       {39, "{End}{Home}", 0},
       {39, "{PgDn}", 15},
       {39, "{PgDn}{PgDn}", 24},
       {39, "{PgDn}{PgDn}{PgUp}", 9},
       {39, "{Down}{Down}{Up}", 1},
       {39, "{Up}{PgUp}{Home}", 0},
-      {-1, "{Down}{PgDn}{End}", 0},     // no fleets
-      {140, "{End}", 84},               // stops at the end of the content
+      {-1, "{Down}{PgDn}{End}", 0},  // no fleets
+      {140, "{End}", 84},            // stops at the end of the content
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.keys) + " with reportRows " + std::to_string(c.rows));

@@ -1,5 +1,7 @@
 // The order commands of the menu bar, played from the keyboard on a small
 // hand-made position.
+#include "screens/orders.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,7 +9,6 @@
 
 #include "screens/fixture.h"
 #include "screens/menus.h"
-#include "screens/orders.h"
 #include "screens/reports.h"
 #include "screens/system.h"
 #include "window/windows.h"
@@ -220,13 +221,13 @@ TEST_F(Orders, AHumanPlaysFromTheMenuBar) {
     int result;
   };
   const Step steps[] = {
-      {"r{Enter}{Right}{Right}{Enter}", 0},  // Recon to Adhara
-      {"d{Enter}3{Enter}{Down}{Down}{Enter}", 0},  // Deploy 3 a turn to Alioth
+      {"r{Enter}{Right}{Right}{Enter}", 0},           // Recon to Adhara
+      {"d{Enter}3{Enter}{Down}{Down}{Enter}", 0},     // Deploy 3 a turn to Alioth
       {"a{Enter}10{Enter}{Right}{Right}{Enter}", 0},  // Attack Adhara with 10
-      {"b{Right}{Right}{Right}{Right}{Enter}", 0},  // Base to Becrux
-      {"i{Esc}", 0},  // Inspect, left at once
-      {"s{Esc}", 0},  // System, left at once
-      {"t", 1},  // end of turn
+      {"b{Right}{Right}{Right}{Right}{Enter}", 0},    // Base to Becrux
+      {"i{Esc}", 0},                                  // Inspect, left at once
+      {"s{Esc}", 0},                                  // System, left at once
+      {"t", 1},                                       // end of turn
   };
   for (const Step& step : steps) {
     machine->pushKeys(step.keys);

@@ -1,9 +1,10 @@
+#include "screens/panes.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "screens/fixture.h"
-#include "screens/panes.h"
 #include "window/vscreen.h"
 
 namespace qmx::test {

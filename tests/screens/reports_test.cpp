@@ -1,12 +1,13 @@
 // The Inspect popup and its reports: what the current player knows, with
 // the exact lines, colours and scroll limits.
+#include "screens/reports.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "screens/fixture.h"
 #include "screens/menus.h"
-#include "screens/reports.h"
 
 namespace qmx::test {
 namespace {
@@ -211,16 +212,20 @@ TEST_F(ReportsTest, SystemDataLines) {
     const char* lines[6];
   };
   const Case cases[] = {
-      {1, "{Enter}",
+      {1,
+       "{Enter}",
        {" System:     Achernor", " Distance:   0", " Turn:       7", " Owner:      Player 1", " Production: 1",
         " Garrison:   158"}},
-      {1, "{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Right}{Right}{Right}{Enter}",
+      {1,
+       "{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Right}{Right}{Right}{Enter}",
        {" System:     Alioth", " Distance:   8", " Turn:       3", " Owner:      Neutral", " Production: 1",
         " Garrison:   6"}},
-      {1, "{Down}{Down}{Down}{Right}{Right}{Right}{Right}{Right}{Right}{Right}{Enter}",
+      {1,
+       "{Down}{Down}{Down}{Right}{Right}{Right}{Right}{Right}{Right}{Right}{Enter}",
        {" System:     Adhara", " Distance:   7", " Turn:       0", " Owner:      ?", " Production: ?",
         " Garrison:   ?"}},
-      {0, "{Down}{Down}{Down}{Right}{Right}{Right}{Right}{Right}{Right}{Right}{Enter}",
+      {0,
+       "{Down}{Down}{Down}{Right}{Right}{Right}{Right}{Right}{Right}{Right}{Enter}",
        {" System:     Adhara", " Distance:   7", " Turn:       0", " Owner:      Player 2", " Production: 1",
         " Garrison:   150"}},
   };

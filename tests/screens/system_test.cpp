@@ -1,5 +1,7 @@
 // The System popup: loading and saving with the default name, quitting,
 // and the OS shell.
+#include "screens/system.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -13,7 +15,6 @@
 #include "screens/menus.h"
 #include "screens/orders.h"
 #include "screens/reports.h"
-#include "screens/system.h"
 #include "window/library.h"
 
 namespace qmx::test {
@@ -109,7 +110,7 @@ TEST_F(SystemCommands, AcceptedNamesBecomeTheDefault) {
     bool fileThere;  // a file of that name afterwards
   };
   const Case cases[] = {
-      {"s{Esc}", "QUELMORD.QMX", false},            // Esc: no question, no file
+      {"s{Esc}", "QUELMORD.QMX", false},                // Esc: no question, no file
       {"smygame{Enter}n{Enter}", "MYGAME.QMX", false},  // NO still changes the default
       {"s{Enter}y{Enter}", "MYGAME.QMX", true},
       {"swar.dat{Enter}{Enter}", "WAR.DAT", true},  // an extension is kept

@@ -63,15 +63,20 @@ void check(const std::vector<Case>& cases) {
 TEST(WindowKeys, TypingKeysCountOnceThroughTheirText) {
   check({
       {"a letter", {down(SDL_SCANCODE_A, SDLK_a), text("a")}, {key(0x1E61)}},
-      {"Shift gives the capital through the text", {down(SDL_SCANCODE_A, SDLK_a, KMOD_LSHIFT), text("A")}, {key(0x1E41)}},
-      {"a key held down repeats", {down(SDL_SCANCODE_A, SDLK_a), text("a"), down(SDL_SCANCODE_A, SDLK_a), text("a")},
+      {"Shift gives the capital through the text",
+       {down(SDL_SCANCODE_A, SDLK_a, KMOD_LSHIFT), text("A")},
+       {key(0x1E41)}},
+      {"a key held down repeats",
+       {down(SDL_SCANCODE_A, SDLK_a), text("a"), down(SDL_SCANCODE_A, SDLK_a), text("a")},
        {key(0x1E61), key(0x1E61)}},
       {"the German layout's Z key types z, the US z key's pair",
-       {down(SDL_SCANCODE_Y, SDLK_z), text("z")}, {key(0x2C7A)}},
+       {down(SDL_SCANCODE_Y, SDLK_z), text("z")},
+       {key(0x2C7A)}},
       {"a national character", {down(SDL_SCANCODE_SEMICOLON, SDLK_SEMICOLON), text("\xc3\xb6")}, {key(0x0094)}},
       {"AltGr types its character", {down(SDL_SCANCODE_Q, SDLK_q, KMOD_MODE), text("@")}, {key(0x0340)}},
       {"a dead key gives nothing until its character comes",
-       {down(SDL_SCANCODE_GRAVE, SDLK_CARET), down(SDL_SCANCODE_E, SDLK_e), text("\xc3\xaa")}, {key(0x0088)}},
+       {down(SDL_SCANCODE_GRAVE, SDLK_CARET), down(SDL_SCANCODE_E, SDLK_e), text("\xc3\xaa")},
+       {key(0x0088)}},
       {"a character with no code page 437 code", {down(SDL_SCANCODE_E, SDLK_e), text("\xe2\x82\xac")}, {}},
       {"text from an input method, with no key", {text("ab")}, {key(0x1E61), key(0x3062)}},
       {"Space", {down(SDL_SCANCODE_SPACE, SDLK_SPACE), text(" ")}, {key(0x3920)}},
@@ -81,7 +86,8 @@ TEST(WindowKeys, TypingKeysCountOnceThroughTheirText) {
 TEST(WindowKeys, KeysTakenByTheirPlaceDropTheirText) {
   check({
       {"Alt-X", {down(SDL_SCANCODE_X, SDLK_x, KMOD_LALT), text("x")}, {key(0x2D00)}},
-      {"right Alt is Alt where the layout has no AltGr", {down(SDL_SCANCODE_X, SDLK_x, KMOD_RALT), text("x")},
+      {"right Alt is Alt where the layout has no AltGr",
+       {down(SDL_SCANCODE_X, SDLK_x, KMOD_RALT), text("x")},
        {key(0x2D00)}},
       {"Alt with the letter the layout shows", {down(SDL_SCANCODE_Y, SDLK_z, KMOD_LALT), text("z")}, {key(0x2C00)}},
       {"Alt-1", {down(SDL_SCANCODE_1, SDLK_1, KMOD_LALT), text("1")}, {key(0x7800)}},
@@ -141,9 +147,13 @@ TEST(WindowKeys, KeysThatAreNotKeys) {
       {"Ctrl-Scroll Lock", {down(SDL_SCANCODE_SCROLLLOCK, SDLK_SCROLLLOCK, KMOD_RCTRL)}, {{Kind::CtrlBreak}}},
       {"Pause alone", {down(SDL_SCANCODE_PAUSE, SDLK_PAUSE)}, {}},
       {"Print Screen", {down(SDL_SCANCODE_PRINTSCREEN, SDLK_PRINTSCREEN)}, {{Kind::PrintScreen}}},
-      {"Print Screen with Shift", {down(SDL_SCANCODE_PRINTSCREEN, SDLK_PRINTSCREEN, KMOD_LSHIFT)}, {{Kind::PrintScreen}}},
+      {"Print Screen with Shift",
+       {down(SDL_SCANCODE_PRINTSCREEN, SDLK_PRINTSCREEN, KMOD_LSHIFT)},
+       {{Kind::PrintScreen}}},
       {"Alt-Enter", {down(SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT)}, {{Kind::ToggleFullscreen}}},
-      {"Alt with the keypad's Enter", {down(SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, KMOD_RALT)}, {{Kind::ToggleFullscreen}}},
+      {"Alt with the keypad's Enter",
+       {down(SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, KMOD_RALT)},
+       {{Kind::ToggleFullscreen}}},
   });
 }
 
@@ -152,12 +162,24 @@ TEST(WindowKeys, EveryKeyOfTheUsKeyboardHasItsPlace) {
     SDL_Scancode scancode;
     PcKey key;
   } cases[] = {
-      {SDL_SCANCODE_A, {0x1E}},        {SDL_SCANCODE_Z, {0x2C}},          {SDL_SCANCODE_1, {0x02}},
-      {SDL_SCANCODE_0, {0x0B}},        {SDL_SCANCODE_GRAVE, {0x29}},      {SDL_SCANCODE_BACKSLASH, {0x2B}},
-      {SDL_SCANCODE_SLASH, {0x35}},    {SDL_SCANCODE_F1, {0x3B}},         {SDL_SCANCODE_F10, {0x44}},
-      {SDL_SCANCODE_F11, {0x57}},      {SDL_SCANCODE_HOME, {0x47, true}}, {SDL_SCANCODE_KP_7, {0x47}},
-      {SDL_SCANCODE_KP_PERIOD, {0x53}}, {SDL_SCANCODE_KP_DIVIDE, {0x35, true}}, {SDL_SCANCODE_KP_ENTER, {0x1C, true}},
-      {SDL_SCANCODE_RALT, {0x38, true}}, {SDL_SCANCODE_NONUSBACKSLASH, {0x56}}, {SDL_SCANCODE_LGUI, {0}},
+      {SDL_SCANCODE_A, {0x1E}},
+      {SDL_SCANCODE_Z, {0x2C}},
+      {SDL_SCANCODE_1, {0x02}},
+      {SDL_SCANCODE_0, {0x0B}},
+      {SDL_SCANCODE_GRAVE, {0x29}},
+      {SDL_SCANCODE_BACKSLASH, {0x2B}},
+      {SDL_SCANCODE_SLASH, {0x35}},
+      {SDL_SCANCODE_F1, {0x3B}},
+      {SDL_SCANCODE_F10, {0x44}},
+      {SDL_SCANCODE_F11, {0x57}},
+      {SDL_SCANCODE_HOME, {0x47, true}},
+      {SDL_SCANCODE_KP_7, {0x47}},
+      {SDL_SCANCODE_KP_PERIOD, {0x53}},
+      {SDL_SCANCODE_KP_DIVIDE, {0x35, true}},
+      {SDL_SCANCODE_KP_ENTER, {0x1C, true}},
+      {SDL_SCANCODE_RALT, {0x38, true}},
+      {SDL_SCANCODE_NONUSBACKSLASH, {0x56}},
+      {SDL_SCANCODE_LGUI, {0}},
   };
   for (const auto& c : cases) {
     PcKey got = pcKeyOf(c.scancode);

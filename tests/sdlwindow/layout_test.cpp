@@ -69,18 +69,15 @@ TEST(WindowLayout, TheWindowOpensAtAWholeMultipleThatFitsTheScreen) {
     Size usable;
     int scale;
   } cases[] = {
-      {1, false, {1920, 1050}, 1},
-      {2, false, {1920, 1200}, 2},  // --scale 2 where 1440 x 1080 fits with a title bar
+      {1, false, {1920, 1050}, 1}, {2, false, {1920, 1200}, 2},  // --scale 2 where 1440 x 1080 fits with a title bar
       {2, false, {1920, 1080}, 1},  // ... and where it would hide the title bar off the screen
       {2, false, {1280, 1024}, 1},  // ... or not fit at all
-      {3, true, {3840, 2100}, 3},
-      {8, false, {3840, 2100}, 3},  // the largest that fits, below the one asked for
-      {3, true, {0, 0}, 3},         // the screen's size unknown: as asked
+      {3, true, {3840, 2100}, 3},  {8, false, {3840, 2100}, 3},  // the largest that fits, below the one asked for
+      {3, true, {0, 0}, 3},                                      // the screen's size unknown: as asked
       {0, false, {1920, 1080}, 1},  // the default: the largest that fits; 1080 lines leave no room for a title
       {0, false, {2560, 1400}, 2},  // twice on a larger screen
       {0, false, {3840, 2100}, 3},  // three times on a 4K screen
-      {0, true, {1920, 1050}, 2},
-      {0, false, {640, 480}, 1},    // at least once
+      {0, true, {1920, 1050}, 2},  {0, false, {640, 480}, 1},  // at least once
       {0, false, {0, 0}, 1},
   };
   for (const auto& c : cases) {

@@ -19,7 +19,10 @@ constexpr int kPerMs = kSampleRate / 1000;
 struct FakeClock {
   Clock::time_point now = Clock::time_point(std::chrono::hours(1));
   // The sample slot of the listener's time line that now falls in.
-  size_t slot() const { return static_cast<size_t>((now - Clock::time_point(std::chrono::hours(1))) * kSampleRate / std::chrono::seconds(1)); }
+  size_t slot() const {
+    return static_cast<size_t>((now - Clock::time_point(std::chrono::hours(1))) * kSampleRate /
+                               std::chrono::seconds(1));
+  }
 };
 
 // An audio device that plays its queue at exactly the clock's pace, and
@@ -29,7 +32,9 @@ class FakeOutput : public SoundOutput {
  public:
   explicit FakeOutput(const FakeClock* clock) : clock_(clock) {}
 
-  int64_t queuedSamples() override { return std::max<int64_t>(0, static_cast<int64_t>(end_) - static_cast<int64_t>(clock_->slot())); }
+  int64_t queuedSamples() override {
+    return std::max<int64_t>(0, static_cast<int64_t>(end_) - static_cast<int64_t>(clock_->slot()));
+  }
   void play(const int16_t* samples, size_t count) override {
     end_ = std::max(end_, clock_->slot());
     if (heard.size() < end_ + count) heard.resize(end_ + count, 0);
@@ -167,7 +172,8 @@ TEST(Speaker, TonesAreHeardOnTimeWhileTheProgramWorksOnWithoutSettling) {
   host.settle();
   EXPECT_EQ(host.output->blocks, 3);
   std::vector<int16_t> expected(kLead, 0);
-  for (const std::vector<int16_t>& part : {wave({{1000, 50}}), std::vector<int16_t>(2 * kPerMs, 0), wave({{100, 50}, {1000, 50}})}) {
+  for (const std::vector<int16_t>& part :
+       {wave({{1000, 50}}), std::vector<int16_t>(2 * kPerMs, 0), wave({{100, 50}, {1000, 50}})}) {
     expected.insert(expected.end(), part.begin(), part.end());
   }
   EXPECT_EQ(heard(*host.output, 0, expected.size()), expected);

@@ -42,9 +42,9 @@ TEST(Synth, FrequenciesAreThoseOfTheTimersWholeDivisors) {
     int hz;
     int divisor;
   } cases[] = {
-      {2000, 597},  {100, 11932}, {5000, 239}, {4996, 239}, {200, 5966}, {50, 23864}, {1000, 1193},
-      {18, 65536},  // the timer's slowest, count 0
-      {1, 65536},   {10000000, 1}, {0, 0}, {-100, 0},
+      {2000, 597}, {100, 11932},  {5000, 239},  {4996, 239},
+      {200, 5966}, {50, 23864},   {1000, 1193}, {18, 65536},  // the timer's slowest, count 0
+      {1, 65536},  {10000000, 1}, {0, 0},       {-100, 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(timerDivisor(c.hz), c.divisor) << c.hz;

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "pc/terminal/look.h"
+
+#include <gtest/gtest.h>
 
 namespace qmx::pc {
 namespace {
@@ -14,8 +14,8 @@ TEST(CellLook, ColourAttributes) {
       {0x07, Display::Colour16, {7, 0, 0, false}},
       {0x1F, Display::Colour16, {15, 1, 0, false}},
       {0x8E, Display::Colour16, {14, 0, kLookBlink, false}},
-      {0x00, Display::Colour16, {0, 0, 0, false}},             // black on black is shown, in black
-      {0x0E, Display::Colour8, {6, 0, kLookBold, false}},      // yellow: brown made bold
+      {0x00, Display::Colour16, {0, 0, 0, false}},         // black on black is shown, in black
+      {0x0E, Display::Colour8, {6, 0, kLookBold, false}},  // yellow: brown made bold
       {0xDF, Display::Colour8, {7, 5, kLookBold | kLookBlink, false}},
   };
   for (const Case& c : cases) EXPECT_EQ(cellLook(c.attribute, c.display), c.look) << std::hex << int(c.attribute);
@@ -37,7 +37,7 @@ TEST(CellLook, MonochromeShowsAttributesAsTheMonoAdapterDoes) {
       {0x00, 0, true},
       {0x1F, kLookBold, false},  // other colours are plain
       {0x5F, kLookBold, false},
-      {0x71, 0, false},          // blue on grey is not underlined
+      {0x71, 0, false},  // blue on grey is not underlined
   };
   for (const Case& c : cases) {
     CellLook look = cellLook(c.attribute, Display::Mono);

@@ -1,3 +1,5 @@
+#include "pc/terminal/paint.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -6,7 +8,6 @@
 #include <string>
 
 #include "pc/cp437.h"
-#include "pc/terminal/paint.h"
 #include "pc/terminal/statusline.h"
 #include "pc/waits.h"
 
@@ -29,7 +30,9 @@ TerminalCodes xtermCodes() {
     codes.foreground[colour] = "\x1b[" + std::to_string(host < 8 ? 30 + host : 82 + host) + "m";
     if (colour < 8) codes.background[colour] = "\x1b[" + std::to_string(40 + host) + "m";
   }
-  codes.moveTo = [](int row, int column) { return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H"; };
+  codes.moveTo = [](int row, int column) {
+    return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
+  };
   codes.moveRight = [](int columns) { return "\x1b[" + std::to_string(columns) + "C"; };
   codes.eraseCells = [](int cells) { return "\x1b[" + std::to_string(cells) + "X"; };
   codes.carriageReturn = "\r";
@@ -218,8 +221,12 @@ TEST(TerminalLine, OutsideTextShownAsTheTerminalCan) {
       {"Ann is giving orders", 80, true, "Ann is giving orders"},
       {"Ann is giving orders", 9, true, "Ann is gi"},
       // What would steer the terminal: escape sequences, the bell, C1 controls.
-      {"a\x1b]0;owned\x07" "b\x1b[2Jc\r\nd", 80, true, "a]0;ownedb[2Jcd"},
-      {"x\xc2\x9b" "31my", 80, true, "x31my"},
+      {"a\x1b]0;owned\x07"
+       "b\x1b[2Jc\r\nd",
+       80, true, "a]0;ownedb[2Jcd"},
+      {"x\xc2\x9b"
+       "31my",
+       80, true, "x31my"},
       {"caf\xc3\xa9 \xe2\x80\x94 ok", 80, true, "café — ok"},
       {"caf\xc3\xa9 \xe2\x80\x94 ok", 80, false, "caf? - ok"},
       {"\xe6\x97\xa5\xe6\x9c\xac", 3, true, "日"},  // two cells each
@@ -254,8 +261,8 @@ TEST(Waits, RoundUpSoThatNoWaitEndsEarly) {
     steady_clock::duration left;
     int milliseconds;
   } cases[] = {
-      {milliseconds(1), 1}, {microseconds(100), 1}, {microseconds(1200), 2}, {milliseconds(1400), 1400},
-      {nanoseconds(0), 0},  {microseconds(-50), 0},
+      {milliseconds(1), 1},       {microseconds(100), 1}, {microseconds(1200), 2},
+      {milliseconds(1400), 1400}, {nanoseconds(0), 0},    {microseconds(-50), 0},
   };
   for (const Case& c : cases) EXPECT_EQ(millisecondsUntil(end - c.left, end), c.milliseconds) << c.left.count();
 }

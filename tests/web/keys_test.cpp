@@ -1,8 +1,8 @@
+#include "pc/web/keys.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "pc/web/keys.h"
 
 namespace qmx::pc {
 namespace {
@@ -40,10 +40,10 @@ TEST(WebKeys, TypingKeysGiveTheCharacterTheLayoutTypes) {
       {"Digit7", "/", kShift, {Kind::Key, pair(0x35, '/')}},
       {"Digit1", "1", kPlain, {Kind::Key, pair(0x02, '1')}},
       {"Space", " ", kPlain, {Kind::Key, pair(0x39, ' ')}},
-      {"KeyQ", "@", kPlain, {Kind::Key, pair(0x03, '@')}, true},      // AltGr types
-      {"KeyE", "\xE2\x82\xAC", kPlain, {}, true},                     // the euro sign: not in code page 437
-      {"Backquote", "Dead", kPlain, {}},                              // half a character
-      {"Quote", "\xC3\xA9", kPlain, {Kind::Key, pair(0, 0x82)}},        // e acute after the dead key
+      {"KeyQ", "@", kPlain, {Kind::Key, pair(0x03, '@')}, true},  // AltGr types
+      {"KeyE", "\xE2\x82\xAC", kPlain, {}, true},                 // the euro sign: not in code page 437
+      {"Backquote", "Dead", kPlain, {}},                          // half a character
+      {"Quote", "\xC3\xA9", kPlain, {Kind::Key, pair(0, 0x82)}},  // e acute after the dead key
   };
   for (const Case& c : cases) check(c);
 }
@@ -90,7 +90,7 @@ TEST(WebKeys, OtherKeysGoByTheirPlace) {
       {"AltRight", "Alt", kAlt, {}},
       {"ArrowLeft", "ArrowLeft", kAlt, {Kind::Ignored}},  // would take the page back in its history
       {"F11", "F11", kAlt, {Kind::Ignored}},
-      {"Tab", "Tab", PcModifiers{.ctrl = true}, {}},    // the browser's next tab
+      {"Tab", "Tab", PcModifiers{.ctrl = true}, {}},  // the browser's next tab
       {"MetaLeft", "Meta", kPlain, {}},
       {"Unknown", "Unidentified", kPlain, {}},
   };
@@ -99,10 +99,10 @@ TEST(WebKeys, OtherKeysGoByTheirPlace) {
 
 TEST(WebKeys, TheKeypadFollowsWhatItTyped) {
   const Case cases[] = {
-      {"Numpad7", "7", kPlain, {Kind::Key, pair(0x47, '7')}},      // Num Lock on
-      {"Numpad7", "Home", kPlain, {Kind::Key, pair(0x47, 0)}},     // off
-      {"Numpad7", "Home", kShift, {Kind::Key, pair(0x47, 0)}},     // on, Shift held
-      {"Numpad7", "7", kShift, {Kind::Key, pair(0x47, '7')}},      // off, Shift held
+      {"Numpad7", "7", kPlain, {Kind::Key, pair(0x47, '7')}},        // Num Lock on
+      {"Numpad7", "Home", kPlain, {Kind::Key, pair(0x47, 0)}},       // off
+      {"Numpad7", "Home", kShift, {Kind::Key, pair(0x47, 0)}},       // on, Shift held
+      {"Numpad7", "7", kShift, {Kind::Key, pair(0x47, '7')}},        // off, Shift held
       {"NumpadDecimal", ",", kPlain, {Kind::Key, pair(0x53, '.')}},  // a German keypad's point
       {"Numpad5", "Clear", kPlain, {Kind::Key, pair(0x4C, 0)}},
       {"NumpadAdd", "+", kPlain, {Kind::Key, pair(0x4E, '+')}},

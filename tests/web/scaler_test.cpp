@@ -1,3 +1,5 @@
+#include "pc/web/scaler.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "pc/display/raster.h"
-#include "pc/web/scaler.h"
 
 namespace qmx::pc {
 namespace {

@@ -106,11 +106,8 @@ TEST_F(ScreenTest, MoveKeepsOverlappingCellsAndMarksTheDestination) {
     int direction, n, dRow, dCol;
   } cases[] = {
       {{2, 0, 10, 79}, 0, 2, -2, 0},  // whole width, one block
-      {{2, 5, 10, 20}, 0, 2, -2, 0},
-      {{2, 5, 10, 20}, 1, 3, 3, 0},
-      {{2, 5, 10, 20}, 2, 4, 0, -4},
-      {{2, 5, 10, 20}, 3, 4, 0, 4},
-      {{0, 0, 20, 79}, 1, 4, 4, 0},
+      {{2, 5, 10, 20}, 0, 2, -2, 0}, {{2, 5, 10, 20}, 1, 3, 3, 0}, {{2, 5, 10, 20}, 2, 4, 0, -4},
+      {{2, 5, 10, 20}, 3, 4, 0, 4},  {{0, 0, 20, 79}, 1, 4, 4, 0},
   };
   for (const auto& c : cases) {
     CELL saved[kScreenCells];
@@ -121,7 +118,8 @@ TEST_F(ScreenTest, MoveKeepsOverlappingCellsAndMarksTheDestination) {
       for (int col = c.rect.left; col <= c.rect.right; ++col)
         ASSERT_EQ(screenImage[(row + c.dRow) * 80 + col + c.dCol].ch, before(row, col))
             << "direction " << c.direction << " cell " << row << "," << col;
-    expectRange((c.rect.top + c.dRow) * 80 + c.rect.left + c.dCol, (c.rect.bottom + c.dRow) * 80 + c.rect.right + c.dCol);
+    expectRange((c.rect.top + c.dRow) * 80 + c.rect.left + c.dCol,
+                (c.rect.bottom + c.dRow) * 80 + c.rect.right + c.dCol);
     std::copy(std::begin(saved), std::end(saved), screenImage);
   }
   Wresetchanged();
@@ -150,8 +148,8 @@ TEST_F(ScreenTest, ColourCopyGoesInRetraceSizedBlocks) {
   Wscrfill(&fullRect, ' ', 7);
   Wrefresh();
   const std::vector<std::pair<int, int>> expected = {
-      {0, 240},    {240, 94},   {334, 240},  {574, 94},  {668, 240},  {908, 94},
-      {1002, 240}, {1242, 94},  {1336, 240}, {1576, 94}, {1670, 240}, {1910, 90},
+      {0, 240},    {240, 94},  {334, 240},  {574, 94},  {668, 240},  {908, 94},
+      {1002, 240}, {1242, 94}, {1336, 240}, {1576, 94}, {1670, 240}, {1910, 90},
   };
   EXPECT_EQ(recorder->blocks, expected);
   EXPECT_EQ(videoSegment, 0xB800);

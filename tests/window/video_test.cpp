@@ -18,15 +18,18 @@ TEST_F(VideoTest, KeysGiveTheirCodes) {
     const char* script;
     int code;
   } cases[] = {
-      {"{Enter}", 13},       {"{Esc}", 27},          {"{Backspace}", 8},      {"{Tab}", 9},
-      {"{Ctrl-A}", 1},       {"a", 'a'},             {"Z", 'Z'},              {"{Shift-Tab}", 315},
-      {"{Alt-Q}", 387},      {"{Alt-P}", 386},       {"{Alt-A}", 371},        {"{Alt-L}", 382},
-      {"{Alt-Z}", 396},      {"{Alt-X}", 394},       {"{Alt-M}", 383},        {"{F1}", 331},
-      {"{F10}", 340},        {"{Shift-F1}", 341},    {"{Ctrl-F10}", 360},     {"{Alt-F1}", 361},
-      {"{Alt-F10}", 370},    {"{Up}", 301},          {"{Down}", 302},         {"{Right}", 303},
-      {"{Left}", 304},       {"{PgUp}", 305},        {"{PgDn}", 306},         {"{Home}", 307},
-      {"{End}", 308},        {"{Ins}", 312},         {"{Del}", 127},          {"{Keypad-Minus}", 325},
-      {"{Keypad-Plus}", 326}, {"{Ctrl-Left}", 313},  {"{Ctrl-Right}", 314},   {"{Ctrl-End}", 310},
+      {"{Enter}", 13},      {"{Esc}", 27},           {"{Backspace}", 8},
+      {"{Tab}", 9},         {"{Ctrl-A}", 1},         {"a", 'a'},
+      {"Z", 'Z'},           {"{Shift-Tab}", 315},    {"{Alt-Q}", 387},
+      {"{Alt-P}", 386},     {"{Alt-A}", 371},        {"{Alt-L}", 382},
+      {"{Alt-Z}", 396},     {"{Alt-X}", 394},        {"{Alt-M}", 383},
+      {"{F1}", 331},        {"{F10}", 340},          {"{Shift-F1}", 341},
+      {"{Ctrl-F10}", 360},  {"{Alt-F1}", 361},       {"{Alt-F10}", 370},
+      {"{Up}", 301},        {"{Down}", 302},         {"{Right}", 303},
+      {"{Left}", 304},      {"{PgUp}", 305},         {"{PgDn}", 306},
+      {"{Home}", 307},      {"{End}", 308},          {"{Ins}", 312},
+      {"{Del}", 127},       {"{Keypad-Minus}", 325}, {"{Keypad-Plus}", 326},
+      {"{Ctrl-Left}", 313}, {"{Ctrl-Right}", 314},   {"{Ctrl-End}", 310},
       {"{Ctrl-Home}", 309},
   };
   for (const auto& c : cases) {

@@ -74,9 +74,10 @@ TEST_F(VScreenTest, PutsStoresCutsAndFills) {
   VSputs(vs, 0, 20, kVSAll, "x", 7);
   VSputs(vs, -1, 0, kVSAll, "x", 7);
   VSputs(-1, 0, 0, kVSAll, "x", 7);
-  EXPECT_EQ(shownBlock(1, 3, 21), "      abc            \n"
-                                   "                ABCDE\n"
-                                   " 01234               \n");
+  EXPECT_EQ(shownBlock(1, 3, 21),
+            "      abc            \n"
+            "                ABCDE\n"
+            " 01234               \n");
   EXPECT_EQ(vscreens[vs]->curRow, 0);  // VSputs leaves the cursor
 }
 
@@ -135,8 +136,9 @@ TEST_F(VScreenTest, StoredPiecesShownAtOnceMatchDrawingEachPiece) {
     const char* text;
   };
   // The view shows rows 6..8 from column 13 on; the box covers part of row 8.
-  const Piece pieces[] = {{0, 0, 2, "ab"}, {6, 1, kVSAll, "left of the view"}, {8, 12, 4, "xy"},
-                          {7, 18, kVSAll, "past the edge"}, {6, 4, -3, "none"}, {9, 0, 2, "outside"}};
+  const Piece pieces[] = {{0, 0, 2, "ab"},    {6, 1, kVSAll, "left of the view"},
+                          {8, 12, 4, "xy"},   {7, 18, kVSAll, "past the edge"},
+                          {6, 4, -3, "none"}, {9, 0, 2, "outside"}};
   const RECT whole = makeRect(0, 0, 9999, 9999);
   struct Result {
     std::vector<CELL> image;
@@ -185,8 +187,9 @@ TEST_F(VScreenTest, CoveredScreenShowsItsChangesWhenUncovered) {
   EXPECT_EQ(imageText(1, 10, 10), "DERlmnopqr");
   EXPECT_EQ(imageText(4, 0, 3), "r5a");
   VSclose(box);
-  EXPECT_EQ(shownBlock(0, 4, 20), "r1abcdefghijklmnopqr\nWRITTEN UNDERlmnopqr\nr3abcdefghijklmnopqr\n"
-                                  "r4abcdefghijklmnopqr\nr5abcdefghijklmnopqr\n");
+  EXPECT_EQ(shownBlock(0, 4, 20),
+            "r1abcdefghijklmnopqr\nWRITTEN UNDERlmnopqr\nr3abcdefghijklmnopqr\n"
+            "r4abcdefghijklmnopqr\nr5abcdefghijklmnopqr\n");
   VSclose(box);  // already free
   VSclose(-1);
 }

@@ -80,8 +80,8 @@ TEST_F(WindowsTest, PlaceMovesAWindowWithoutRaisingIt) {
 
 TEST_F(WindowsTest, ZoomAndRejectedPlaces) {
   int w = Wnew(letterRepaint);
-  const RECT rejected[] = {{-2, 0, 10, 10}, {0, -2, 10, 10}, {25, 0, 30, 10}, {0, 80, 5, 90}, {5, 0, 4, 10},
-                           {0, 5, 10, 4}};
+  const RECT rejected[] = {{-2, 0, 10, 10}, {0, -2, 10, 10}, {25, 0, 30, 10},
+                           {0, 80, 5, 90},  {5, 0, 4, 10},   {0, 5, 10, 4}};
   for (const RECT& r : rejected) {
     Wplace(w, &r);
     expectRect(w, {0, 0, 0, 0});

@@ -12,9 +12,8 @@ namespace {
 // post to: the type-erased handler's executor cannot be asked for that.
 template <class Handler>
 auto onExecutor(AnyStream::executor_type executor, Handler handler) {
-  return asio::bind_executor(std::move(executor), [handler = std::move(handler)](auto... results) mutable {
-    std::move(handler)(results...);
-  });
+  return asio::bind_executor(
+      std::move(executor), [handler = std::move(handler)](auto... results) mutable { std::move(handler)(results...); });
 }
 
 }  // namespace
@@ -49,8 +48,8 @@ void teardown(beast::role_type, AnyStream& stream, boost::system::error_code& er
 
 void tearDown(AnyStream& stream, asio::any_completion_handler<void(boost::system::error_code)> handler) {
   beast_close_socket(stream);
-  asio::post(stream.get_executor(), asio::append(onExecutor(stream.get_executor(), std::move(handler)),
-                                                 boost::system::error_code()));
+  asio::post(stream.get_executor(),
+             asio::append(onExecutor(stream.get_executor(), std::move(handler)), boost::system::error_code()));
 }
 
 }  // namespace qmx::client::native

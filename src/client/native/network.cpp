@@ -21,7 +21,7 @@ class BoostNetwork final : public Network {
   }
 
   std::variant<std::unique_ptr<NetConnection>, std::string> connection(const net::Link& link,
-                                                                        const std::string& trustFile) override {
+                                                                       const std::string& trustFile) override {
     std::string problem;
     std::optional<Server> server = serverOf(link, trustFile, &problem);
     if (!server) return problem;

@@ -43,13 +43,12 @@ class Network {
   // certificates the system trusts and those in trustFile ("" for none).
   // One request and its answer, or why there is none; `bearer` is a token
   // for the Authorization header, or "".
-  virtual std::variant<HttpAnswer, std::string> request(const net::Link& link, const std::string& trustFile,
-                                                        bool post, const std::string& target,
-                                                        const std::string& bearer) = 0;
+  virtual std::variant<HttpAnswer, std::string> request(const net::Link& link, const std::string& trustFile, bool post,
+                                                        const std::string& target, const std::string& bearer) = 0;
   // The connection that plays the link's game, not started yet; or why
   // there can be none.
   virtual std::variant<std::unique_ptr<NetConnection>, std::string> connection(const net::Link& link,
-                                                                                const std::string& trustFile) = 0;
+                                                                               const std::string& trustFile) = 0;
 };
 
 // The network, from the module; nothing with `problem` saying why.

@@ -161,8 +161,9 @@ asio::awaitable<WebSocketConnection::Outcome> WebSocketConnection::readIn(Socket
     boost::system::error_code error;
     co_await socket.async_read(buffer, asio::redirect_error(asio::use_awaitable, error));
     if (error == websocket::error::closed) {
-      co_return Outcome{Outcome::Kind::Closed, std::string(socket.reason().reason.data(), socket.reason().reason.size()),
-                       socket.reason().code};
+      co_return Outcome{Outcome::Kind::Closed,
+                        std::string(socket.reason().reason.data(), socket.reason().reason.size()),
+                        socket.reason().code};
     }
     if (error) co_return Outcome{Outcome::Kind::Dropped, error.message()};
     const auto* bytes = static_cast<const uint8_t*>(buffer.cdata().data());

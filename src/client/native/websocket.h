@@ -73,7 +73,7 @@ class WebSocketConnection final : public NetConnection {
   Server server_;
   // The io_context first: its I/O objects below go before it.
   asio::io_context io_;
-  asio::steady_timer room_{io_};     // the reader waits here for room in the queue
+  asio::steady_timer room_{io_};      // the reader waits here for room in the queue
   asio::steady_timer outgoing_{io_};  // the writer waits here for frames to send
   asio::steady_timer retry_{io_};
   std::thread thread_;

@@ -174,9 +174,7 @@ CellRect changedCells(const Screenshot& before, BlinkPhase beforePhase, const Sc
   return changed;
 }
 
-bool blinkMatters(const Screenshot& shot) {
-  return !changedCells(shot, {true, true}, shot, {false, false}).empty();
-}
+bool blinkMatters(const Screenshot& shot) { return !changedCells(shot, {true, true}, shot, {false, false}).empty(); }
 
 BlinksShown blinksShown(const Screenshot& shot) {
   BlinksShown shown;

@@ -11,7 +11,7 @@ namespace qmx::pc {
 
 constexpr int kCellWidth = 9;
 constexpr int kCellHeight = 16;
-constexpr int kPictureWidth = 80 * kCellWidth;   // 720
+constexpr int kPictureWidth = 80 * kCellWidth;    // 720
 constexpr int kPictureHeight = 25 * kCellHeight;  // 400
 
 // What the card shows at one moment.
@@ -20,7 +20,7 @@ struct Screenshot {
   bool monochrome;      // the monochrome adapter's look (mode 7)
   int cursorRow;        // where the BIOS put the cursor
   int cursorColumn;
-  int cursorStart;      // its shape in scan lines, as the program set it; start 32 hides it
+  int cursorStart;  // its shape in scan lines, as the program set it; start 32 hides it
   int cursorEnd;
 };
 
@@ -68,8 +68,7 @@ void rasteriseCells(const Screenshot& shot, BlinkPhase phase, CellRect block, Pi
 
 // The smallest block that holds every cell whose pixels differ between two
 // pictures; empty when the pictures are the same.
-CellRect changedCells(const Screenshot& before, BlinkPhase beforePhase, const Screenshot& after,
-                      BlinkPhase afterPhase);
+CellRect changedCells(const Screenshot& before, BlinkPhase beforePhase, const Screenshot& after, BlinkPhase afterPhase);
 
 // Which of the blinks change anything in this picture: some cell blinks
 // (the text's), the cursor is shown on the page (the cursor's).

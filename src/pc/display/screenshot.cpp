@@ -6,8 +6,8 @@ namespace qmx::pc {
 
 Screenshot machineScreenshot() {
   const VideoBiosState& adapter = videoAdapter();
-  return {videoMemory(),        adapter.mode == kMonoMode, adapter.cursorRow, adapter.cursorColumn,
-          adapter.cursorStart, adapter.cursorEnd};
+  return {videoMemory(),        adapter.mode == kMonoMode, adapter.cursorRow,
+          adapter.cursorColumn, adapter.cursorStart,       adapter.cursorEnd};
 }
 
 }  // namespace qmx::pc

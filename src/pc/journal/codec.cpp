@@ -184,11 +184,10 @@ bool decodeFile(Decoder& in, unsigned flags, File* file) {
   if (flags >= kFileRequests) return false;
   file->op = static_cast<FileRequest>(flags);
   const unsigned fields = fileRequestInfo(file->op).fields;
-  const bool request = (!(fields & kFileName) || in.text(&file->name)) &&
-                       (!(fields & kFileTarget) || in.text(&file->target)) &&
-                       (!(fields & kFileHandle) || in.integer(&file->handle)) &&
-                       (!(fields & kFileCount) || in.integer(&file->count)) &&
-                       (!(fields & kFileWritten) || in.hash(&file->written));
+  const bool request =
+      (!(fields & kFileName) || in.text(&file->name)) && (!(fields & kFileTarget) || in.text(&file->target)) &&
+      (!(fields & kFileHandle) || in.integer(&file->handle)) && (!(fields & kFileCount) || in.integer(&file->count)) &&
+      (!(fields & kFileWritten) || in.hash(&file->written));
   if (!request || !in.integer(&file->result)) return false;
   if (fields & kFilesFound) {
     // Each file found takes four bytes at least: a count past the file's end

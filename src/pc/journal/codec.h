@@ -46,7 +46,7 @@ class Decoder {
   bool byte(uint8_t* value);
   bool bytes(size_t count, const uint8_t** start);
   bool varint(uint64_t* value);
-  bool integer(int* value);  // a zigzag varint that fits an int
+  bool integer(int* value);   // a zigzag varint that fits an int
   bool wide(int64_t* value);  // a zigzag varint
   bool hash(uint32_t* value);
   bool text(std::string* value);

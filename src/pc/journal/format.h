@@ -158,13 +158,13 @@ using pc::kFileRequests;
 // as they are.
 struct File {
   FileRequest op = FileRequest::Open;
-  std::string name;    // open, create, delete, commit of a directory; rename: from; search: the pattern
-  std::string target;  // rename: to
-  int handle = 0;      // read, write, close, commit
-  int count = 0;       // read, write
+  std::string name;      // open, create, delete, commit of a directory; rename: from; search: the pattern
+  std::string target;    // rename: to
+  int handle = 0;        // read, write, close, commit
+  int count = 0;         // read, write
   uint32_t written = 0;  // write: CRC-32 of the bytes
   int result = 0;
-  std::vector<uint8_t> bytes;  // read: what was read
+  std::vector<uint8_t> bytes;      // read: what was read
   std::vector<DosFileInfo> found;  // search: the files found
 
   bool operator==(const File&) const = default;

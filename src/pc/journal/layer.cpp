@@ -258,8 +258,8 @@ bool JournalLayer::askHost(HostQuestion question) {
     recorded(*answer);
     return answer->answer;
   }
-  asked.answer = question == HostQuestion::EndsWithoutWarning ? host_.endsWithoutWarning()
-                                                              : host_.hasCommandInterpreter();
+  asked.answer =
+      question == HostQuestion::EndsWithoutWarning ? host_.endsWithoutWarning() : host_.hasCommandInterpreter();
   recorded(asked);
   return asked.answer;
 }
@@ -446,8 +446,8 @@ void JournalLayer::endReplay(const char* how, bool sessionGoesOn) {
 
 void JournalLayer::differs(const std::string& what) {
   replaying_ = false;
-  host_.writeStderr(std::string(kProgram) + "the replay differs at key " + std::to_string(keys_ + 1) +
-                    ", game turn " + std::to_string(currentGameTurn()) + "\n" + kProgram + what + "\n");
+  host_.writeStderr(std::string(kProgram) + "the replay differs at key " + std::to_string(keys_ + 1) + ", game turn " +
+                    std::to_string(currentGameTurn()) + "\n" + kProgram + what + "\n");
   finishWriting();
   host_.exit(kReplayDiffers);
   std::abort();  // a backend's exit never comes back

@@ -159,7 +159,7 @@ class JournalLayer final : public Layer {
   std::unique_ptr<Writer> writer_;
 
   std::optional<Replay> replay_;
-  size_t next_ = 0;         // the replay's next record
+  size_t next_ = 0;          // the replay's next record
   uint64_t checksUsed_ = 0;  // of the key-check run at next_
   // Read in signal handlers, hence atomic.
   std::atomic<bool> replaying_{false};

@@ -50,8 +50,8 @@ bool endsInEndMark(const uint8_t* data, size_t size, size_t from, bool ignoreChe
   if (ignoreChecksums) return true;
   const size_t mark = size - kCheckpointBytes;
   const uint8_t* stored = data + mark + 1;
-  const uint32_t crc = uint32_t{stored[0]} | uint32_t{stored[1]} << 8 | uint32_t{stored[2]} << 16 |
-                       uint32_t{stored[3]} << 24;
+  const uint32_t crc =
+      uint32_t{stored[0]} | uint32_t{stored[1]} << 8 | uint32_t{stored[2]} << 16 | uint32_t{stored[3]} << 24;
   for (size_t start = std::max(from, mark - std::min(mark, kCheckpointEvery)); start <= mark; ++start) {
     const bool afterCheckpoint = start >= from + kCheckpointBytes && isCheckpoint(data[start - kCheckpointBytes]);
     if ((start == from || afterCheckpoint) && crc32(data + start, mark - start) == crc) return true;

@@ -56,8 +56,8 @@ class Writer {
   std::FILE* file_;
   std::string path_;
   std::string failure_;
-  size_t written_ = 0;       // bytes in the file
-  uint32_t crc_ = 0;         // of the bytes since the last checkpoint
+  size_t written_ = 0;  // bytes in the file
+  uint32_t crc_ = 0;    // of the bytes since the last checkpoint
   size_t sinceCheckpoint_ = 0;
   uint32_t previousScreen_ = 0;
   Checks checks_{false, 0};  // the run of key checks not yet written

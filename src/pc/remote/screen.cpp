@@ -66,8 +66,8 @@ net::Cursor RemoteBackend::cursorNow() const {
 }
 
 bool RemoteBackend::pageDiffers() const {
-  return wholeOwed_ || adapterMode(bios_.mode) != shownMode_ || std::memcmp(shownCells_, videoMemory(), sizeof shownCells_) != 0 ||
-         cursorNow() != shownCursor_;
+  return wholeOwed_ || adapterMode(bios_.mode) != shownMode_ ||
+         std::memcmp(shownCells_, videoMemory(), sizeof shownCells_) != 0 || cursorNow() != shownCursor_;
 }
 
 void RemoteBackend::sendPage() {
@@ -81,9 +81,7 @@ void RemoteBackend::sendPage() {
       shownCells_[2 * i + 1] = 7;
     }
   }
-  auto changed = [&](int cell) {
-    return wholeOwed_ || std::memcmp(page + 2 * cell, shownCells_ + 2 * cell, 2) != 0;
-  };
+  auto changed = [&](int cell) { return wholeOwed_ || std::memcmp(page + 2 * cell, shownCells_ + 2 * cell, 2) != 0; };
   for (int cell = 0; cell < kVideoCells;) {
     if (!changed(cell)) {
       ++cell;

@@ -63,9 +63,7 @@ class SdlQueue : public SoundOutput {
   SdlQueue(const SdlQueue&) = delete;
   SdlQueue& operator=(const SdlQueue&) = delete;
 
-  int64_t queuedSamples() override {
-    return device_ != 0 ? SDL_GetQueuedAudioSize(device_) / sizeof(int16_t) : 0;
-  }
+  int64_t queuedSamples() override { return device_ != 0 ? SDL_GetQueuedAudioSize(device_) / sizeof(int16_t) : 0; }
   void play(const int16_t* samples, size_t count) override {
     if (device_ == 0) device_ = openDevice();
     // A device that no longer opens leaves the game silent, as none at all.

@@ -109,8 +109,7 @@ void listFiles(const std::vector<std::string>& args) {
     const int hour = file.time >> 11;
     std::snprintf(line, sizeof line, "%-8s %-3s %9lu %2d-%02d-%02d  %2d:%02d%c", base.c_str(), extension.c_str(),
                   static_cast<unsigned long>(file.size), (file.date >> 5) & 15, file.date & 31,
-                  (1980 + (file.date >> 9)) % 100, (hour + 11) % 12 + 1, (file.time >> 5) & 63,
-                  hour < 12 ? 'a' : 'p');
+                  (1980 + (file.date >> 9)) % 100, (hour + 11) % 12 + 1, (file.time >> 5) & 63, hour < 12 ? 'a' : 'p');
     say(line);
     bytes += file.size;
   }

@@ -19,7 +19,7 @@ void ignoreBreak() {}
 // A disk error during a command: said on the console, and the command's
 // request fails, as when a DOS user answers "Fail".
 void reportDiskError(int code, uint16_t ax) {
-  const char* kind = code == kDosWriteProtected ? "Write protect error"
+  const char* kind = code == kDosWriteProtected  ? "Write protect error"
                      : code == kDosDriveNotReady ? "Not ready error"
                      : code == kDosWriteFault    ? "Write fault error"
                      : code == kDosReadFault     ? "Read fault error"

@@ -48,7 +48,8 @@ void SpeakerWave::tone(int hz, int ms, std::vector<int16_t>* out) {
   if (period_ == 0) {
     phase_ = 0;
   } else if (period != period_) {
-    phase_ = std::llround(static_cast<double>(phase_) / static_cast<double>(period_) * static_cast<double>(period)) % period;
+    phase_ =
+        std::llround(static_cast<double>(phase_) / static_cast<double>(period_) * static_cast<double>(period)) % period;
   }
   period_ = period;
   // The time the wave is high in [0, x).

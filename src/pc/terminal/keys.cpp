@@ -27,11 +27,15 @@ uint16_t plainKey(uint8_t scan) { return biosKey({scan}, {}); }
 uint16_t controlKey(uint8_t c) {
   switch (c) {
     case 0x08:
-    case 0x7F: return plainKey(kScanBackspace);  // terminals send either for Backspace
-    case 0x09: return plainKey(kScanTab);
-    case 0x0A:                                   // a terminal whose Enter sends a line feed
-    case 0x0D: return plainKey(kScanEnter);
-    default: return biosKey({usScanCode(static_cast<char>(c + 0x40))}, {.ctrl = true});
+    case 0x7F:
+      return plainKey(kScanBackspace);  // terminals send either for Backspace
+    case 0x09:
+      return plainKey(kScanTab);
+    case 0x0A:  // a terminal whose Enter sends a line feed
+    case 0x0D:
+      return plainKey(kScanEnter);
+    default:
+      return biosKey({usScanCode(static_cast<char>(c + 0x40))}, {.ctrl = true});
   }
 }
 
@@ -64,9 +68,9 @@ std::optional<uint16_t> functionKey(int n, PcModifiers mods) {
 // A key of the numeric keypad, by the character it types with Num Lock on.
 std::optional<uint16_t> keypadKey(char c) {
   static constexpr PcKey kKeypad[] = {
-      {kScanHome}, {kScanUp},  {kScanPgUp}, {kScanKeypadMinus}, {kScanLeft}, {kScanKeypadCentre},
-      {kScanRight}, {kScanKeypadPlus}, {kScanEnd}, {kScanDown}, {kScanPgDn}, {kScanIns}, {kScanDel},
-      {kScanKeypadStar}, {kScanSlash, true}, {kScanEnter, true},
+      {kScanHome},  {kScanUp},         {kScanPgUp},        {kScanKeypadMinus}, {kScanLeft}, {kScanKeypadCentre},
+      {kScanRight}, {kScanKeypadPlus}, {kScanEnd},         {kScanDown},        {kScanPgDn}, {kScanIns},
+      {kScanDel},   {kScanKeypadStar}, {kScanSlash, true}, {kScanEnter, true},
   };
   for (PcKey key : kKeypad) {
     uint16_t pair = biosKey(key, {.numLock = true});
@@ -78,15 +82,23 @@ std::optional<uint16_t> keypadKey(char c) {
 // The keys that CSI and SS3 sequences share: cursor pad and keypad 5.
 std::optional<uint16_t> cursorPadKey(uint8_t final, PcModifiers mods) {
   switch (final) {
-    case 'A': return cursorKey(kScanUp, mods);
-    case 'B': return cursorKey(kScanDown, mods);
-    case 'C': return cursorKey(kScanRight, mods);
-    case 'D': return cursorKey(kScanLeft, mods);
-    case 'H': return cursorKey(kScanHome, mods);
-    case 'F': return cursorKey(kScanEnd, mods);
+    case 'A':
+      return cursorKey(kScanUp, mods);
+    case 'B':
+      return cursorKey(kScanDown, mods);
+    case 'C':
+      return cursorKey(kScanRight, mods);
+    case 'D':
+      return cursorKey(kScanLeft, mods);
+    case 'H':
+      return cursorKey(kScanHome, mods);
+    case 'F':
+      return cursorKey(kScanEnd, mods);
     case 'E':
-    case 'G': return keyOf({kScanKeypadCentre}, mods);
-    default: return std::nullopt;
+    case 'G':
+      return keyOf({kScanKeypadCentre}, mods);
+    default:
+      return std::nullopt;
   }
 }
 
@@ -96,13 +108,19 @@ std::optional<uint16_t> cursorPadKey(uint8_t final, PcModifiers mods) {
 std::optional<uint16_t> tildeKey(int number, PcModifiers mods, KeyDialect dialect) {
   switch (number) {
     case 1:
-    case 7: return cursorKey(kScanHome, mods);
-    case 2: return cursorKey(kScanIns, mods);
-    case 3: return cursorKey(kScanDel, mods);
+    case 7:
+      return cursorKey(kScanHome, mods);
+    case 2:
+      return cursorKey(kScanIns, mods);
+    case 3:
+      return cursorKey(kScanDel, mods);
     case 4:
-    case 8: return cursorKey(kScanEnd, mods);
-    case 5: return cursorKey(kScanPgUp, mods);
-    case 6: return cursorKey(kScanPgDn, mods);
+    case 8:
+      return cursorKey(kScanEnd, mods);
+    case 5:
+      return cursorKey(kScanPgUp, mods);
+    case 6:
+      return cursorKey(kScanPgDn, mods);
   }
   static constexpr int kFunction[] = {11, 12, 13, 14, 15, 17, 18, 19, 20, 21, 23, 24};
   static constexpr int kShifted[] = {23, 24, 25, 26, 28, 29, 31, 32, 33, 34};
@@ -134,18 +152,27 @@ std::optional<uint16_t> ss3Key(uint8_t final, const int* params, int count, KeyD
   if (final == 'n') return keypadKey('.');
   if (dialect == KeyDialect::LinuxConsole) {
     switch (final) {
-      case 'l': return keypadKey('+');
-      case 'S': return keypadKey('-');
-      case 'R': return keypadKey('*');
-      case 'Q': return keypadKey('/');
-      case 'P': return std::nullopt;
+      case 'l':
+        return keypadKey('+');
+      case 'S':
+        return keypadKey('-');
+      case 'R':
+        return keypadKey('*');
+      case 'Q':
+        return keypadKey('/');
+      case 'P':
+        return std::nullopt;
     }
   } else {
     switch (final) {
-      case 'k': return keypadKey('+');
-      case 'm': return keypadKey('-');
-      case 'j': return keypadKey('*');
-      case 'o': return keypadKey('/');
+      case 'k':
+        return keypadKey('+');
+      case 'm':
+        return keypadKey('-');
+      case 'j':
+        return keypadKey('*');
+      case 'o':
+        return keypadKey('/');
     }
     if (final >= 'P' && final <= 'S') return functionKey(final - 'P' + 1, mods);
   }
@@ -202,13 +229,16 @@ DecodedKey escape(std::string_view in, bool complete, const KeyInput& terminal) 
   auto next = static_cast<uint8_t>(in[1]);
   if (next == '[' || next == 'O') return controlSequence(in, complete, terminal);
   if (printable(next)) return gotKey(2, altKey(next));  // Alt sent as an Esc prefix
-  return gotKey(1, plainKey(kScanEsc));  // Esc, then whatever follows as a key of its own
+  return gotKey(1, plainKey(kScanEsc));                 // Esc, then whatever follows as a key of its own
 }
 
 DecodedKey highByte(std::string_view in, bool complete, const KeyInput& terminal) {
   auto lead = static_cast<uint8_t>(in[0]);
   if (terminal.utf8) {
-    size_t need = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+    size_t need = lead >= 0xC2 && lead <= 0xDF   ? 2
+                  : lead >= 0xE0 && lead <= 0xEF ? 3
+                  : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                 : 0;
     if (need > 0) {
       char32_t c = lead & (0x7F >> need);
       size_t i = 1;

@@ -96,7 +96,8 @@ bool ScreenPainter::blankToEnd(const uint8_t* page, int row, int column) const {
   for (int c = column; c < kVideoCols; ++c) {
     CellLook look = cellLook(cells[2 * c + 1], display_);
     // An underline or reverse would show on a blank; an erase does not.
-    if (text(cells + 2 * c) != " " || look.background != background || (look.styles & (kLookUnderline | kLookReverse))) {
+    if (text(cells + 2 * c) != " " || look.background != background ||
+        (look.styles & (kLookUnderline | kLookReverse))) {
       return false;
     }
   }
@@ -162,7 +163,8 @@ void ScreenPainter::reach(int row, int column, const uint8_t* page, std::string&
     for (int c = column_; c < column && sameLook; ++c) {
       const uint8_t* cell = page + 2 * (row * kVideoCols + c);
       CellLook look = cellLook(cell[1], display_);
-      sameLook = look.foreground == look_.foreground && look.background == look_.background && look.styles == look_.styles;
+      sameLook =
+          look.foreground == look_.foreground && look.background == look_.background && look.styles == look_.styles;
       again += text(cell);
     }
     std::string right = codes_.moveRight(column - column_);
@@ -200,8 +202,10 @@ void ScreenPainter::setLook(const CellLook& look, std::string& out) {
     codes.push_back(codes_.plain);
     from = {-1, -1, 0, false};
   }
-  const std::pair<unsigned, const std::string*> styles[] = {
-      {kLookBold, &codes_.bold}, {kLookBlink, &codes_.blink}, {kLookUnderline, &codes_.underline}, {kLookReverse, &codes_.reverse}};
+  const std::pair<unsigned, const std::string*> styles[] = {{kLookBold, &codes_.bold},
+                                                            {kLookBlink, &codes_.blink},
+                                                            {kLookUnderline, &codes_.underline},
+                                                            {kLookReverse, &codes_.reverse}};
   for (const auto& [bit, code] : styles) {
     if ((look.styles & bit) && !(from.styles & bit)) codes.push_back(*code);
   }

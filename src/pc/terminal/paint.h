@@ -19,20 +19,20 @@ namespace qmx::pc {
 
 // A terminal's control strings, as its description gives them.
 struct TerminalCodes {
-  std::string plain;           // every style and colour off
-  std::string defaultColours;  // the terminal's own colours
-  std::string clear;           // clears the screen and homes the cursor
-  std::string clearToEnd;      // clears the rest of the row; the cursor stays
+  std::string plain;                                 // every style and colour off
+  std::string defaultColours;                        // the terminal's own colours
+  std::string clear;                                 // clears the screen and homes the cursor
+  std::string clearToEnd;                            // clears the rest of the row; the cursor stays
   std::function<std::string(int cells)> eraseCells;  // clears cells from the cursor on, which stays; may be empty
   std::string bold, blink, underline, reverse;
   std::string foreground[16];  // by PC colour, as CellLook numbers them
   std::string background[8];
   std::function<std::string(int row, int column)> moveTo;
   std::function<std::string(int columns)> moveRight;  // may be empty
-  std::string carriageReturn;  // to the row's first column; may be empty
-  std::string down;            // one row down, the column kept or not; may be empty
-  bool eraseKeepsBackground = false;  // a clear fills with the current background
-  bool lastCellScrolls = false;       // writing the bottom-right cell scrolls the screen
+  std::string carriageReturn;                         // to the row's first column; may be empty
+  std::string down;                                   // one row down, the column kept or not; may be empty
+  bool eraseKeepsBackground = false;                  // a clear fills with the current background
+  bool lastCellScrolls = false;                       // writing the bottom-right cell scrolls the screen
 };
 
 // Appends control strings, joined into one "ESC [ ... m" where they are all

@@ -14,8 +14,8 @@
 #include <cwchar>
 
 #include "pc/cp437.h"
-#include "pc/terminal/ncurses.h"
 #include "pc/signals.h"
+#include "pc/terminal/ncurses.h"
 #include "pc/terminal/statusline.h"
 #include "pc/terminal/terminal.h"
 
@@ -80,8 +80,10 @@ TerminalCodes readTerminalCodes(Display display) {
     std::string setaf = capability("setaf");
     std::string setab = capability("setab");
     int foregrounds = display == Display::Colour16 ? 16 : 8;
-    for (int colour = 0; colour < foregrounds; ++colour) codes.foreground[colour] = tiparm(setaf.c_str(), hostColour(colour, COLORS));
-    for (int colour = 0; colour < 8; ++colour) codes.background[colour] = tiparm(setab.c_str(), hostColour(colour, COLORS));
+    for (int colour = 0; colour < foregrounds; ++colour)
+      codes.foreground[colour] = tiparm(setaf.c_str(), hostColour(colour, COLORS));
+    for (int colour = 0; colour < 8; ++colour)
+      codes.background[colour] = tiparm(setab.c_str(), hostColour(colour, COLORS));
   }
   std::string cup = capability("cup");
   codes.moveTo = [cup](int row, int column) { return std::string(tiparm(cup.c_str(), row, column)); };
@@ -108,7 +110,9 @@ void TerminalBackend::takeTerminal(bool mono) {
   char32_t glyphs[256];
   for (int code = 0; code < 256; ++code) {
     char32_t c = cp437ToUnicode(static_cast<uint8_t>(code));
-    glyphs[code] = (keyInput_.utf8 && wcwidth(static_cast<wchar_t>(c)) == 1) ? c : static_cast<char32_t>(cp437ToAscii(static_cast<uint8_t>(code)));
+    glyphs[code] = (keyInput_.utf8 && wcwidth(static_cast<wchar_t>(c)) == 1)
+                       ? c
+                       : static_cast<char32_t>(cp437ToAscii(static_cast<uint8_t>(code)));
   }
   bell_ = setTo(std::getenv("QMX_BELL")) && std::strcmp(std::getenv("QMX_BELL"), "0") != 0;
 
@@ -223,7 +227,8 @@ void TerminalBackend::flushScreen() {
   // Start line 32 (bit 5) is the BIOS's hidden cursor; a cursor placed off
   // the page is not seen either.
   bool visible = !tooSmall_ && bios_.cursorShown();
-  bool cursorMoves = cursorShown_ != static_cast<int>(visible) || (visible && (bios_.cursorRow != placedRow_ || bios_.cursorColumn != placedCol_));
+  bool cursorMoves = cursorShown_ != static_cast<int>(visible) ||
+                     (visible && (bios_.cursorRow != placedRow_ || bios_.cursorColumn != placedCol_));
   if (!pageChanged_ && !cursorMoves) return;
   // What the player sees next comes after the time owed.
   settle();

@@ -3,8 +3,8 @@
 // streams meanwhile.
 #include "pc/terminal/terminal.h"
 
-#include <sys/wait.h>
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>

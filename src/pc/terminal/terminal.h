@@ -119,19 +119,19 @@ class TerminalBackend : public Backend {
   Display display_ = Display::Mono;
   bool tooSmall_ = false;
   ScreenPainter painter_;
-  bool pageChanged_ = false;  // the video page has changes not yet shown
-  std::string notice_;        // over the bottom row until the next key, or ""
+  bool pageChanged_ = false;     // the video page has changes not yet shown
+  std::string notice_;           // over the bottom row until the next key, or ""
   size_t keysBeforeNotice_ = 0;  // keys typed ahead of it, still to be read
   std::vector<uint8_t> noticePage_;
-  int cursorShown_ = -1;      // whether the terminal shows its cursor; -1: not known
-  int placedRow_ = -1;        // where the cursor was last shown
+  int cursorShown_ = -1;  // whether the terminal shows its cursor; -1: not known
+  int placedRow_ = -1;    // where the cursor was last shown
   int placedCol_ = -1;
 
   const VideoBiosState& bios_ = videoAdapter();  // what the terminal shows
 
   KeyInput keyInput_ = {true, KeyDialect::Xterm};
-  std::string pending_;         // bytes read that do not yet make a key
-  std::deque<uint16_t> keys_;   // keys decoded, not yet read by the program
+  std::string pending_;        // bytes read that do not yet make a key
+  std::deque<uint16_t> keys_;  // keys decoded, not yet read by the program
   bool bell_ = false;
   Speaker speaker_;
   std::atomic<bool> woken_ = false;

@@ -7,8 +7,11 @@ namespace qmx::pc {
 
 namespace {
 
+// The JavaScript in these macros keeps its own layout.
+// clang-format off
 EM_JS(double, audioQueued, (), { return Module.qmxAudioQueued(); });
 EM_JS(void, audioPlay, (const int16_t* samples, int count), { Module.qmxAudioPlay(samples, count); });
+// clang-format on
 
 class PageAudio : public SoundOutput {
  public:

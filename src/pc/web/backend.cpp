@@ -33,6 +33,8 @@ constexpr auto kLongestBusy = std::chrono::milliseconds(100);
 // few milliseconds, and its audio takes blocks of 128 samples.
 constexpr int kSoundLeadMs = 30;
 
+// The JavaScript in these macros keeps its own layout.
+// clang-format off
 // Waits until a key comes or ms milliseconds have passed (for ever when
 // ms < 0), giving the browser back meanwhile.
 EM_ASYNC_JS(void, waitForKey, (double ms), { await Module.qmxWaitForKey(ms); });
@@ -55,6 +57,7 @@ EM_JS(void, programEnded, (int status, const char* text), { Module.qmxEnded(stat
 // browser, so that nothing of it runs again and nothing is thrown through
 // the page's event handlers.
 EM_ASYNC_JS(void, stopForEver, (), { await new Promise(function() {}); });
+// clang-format on
 
 class WebBackend : public Backend {
  public:
@@ -186,9 +189,7 @@ class WebBackend : public Backend {
     lastYield_ = Clock::now();
   }
 
-  double displayMs() const {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start_).count();
-  }
+  double displayMs() const { return std::chrono::duration<double, std::milli>(Clock::now() - start_).count(); }
 
   void present() {
     const Screenshot shot = machineScreenshot();
@@ -223,7 +224,8 @@ void installWeb(const WebOptions& options) {
 extern "C" EMSCRIPTEN_KEEPALIVE int qmx_key(const char* code, const char* key, int modifiers) {
   using qmx::pc::page;
   if (!page) return 0;
-  qmx::pc::WebKeyEvent event{code, key,
+  qmx::pc::WebKeyEvent event{code,
+                             key,
                              {.shift = (modifiers & 1) != 0,
                               .ctrl = (modifiers & 2) != 0,
                               .alt = (modifiers & 4) != 0,

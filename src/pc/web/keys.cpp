@@ -14,9 +14,9 @@ struct TypingPlace {
   char character;
 };
 constexpr TypingPlace kTyping[] = {
-    {"Minus", '-'},     {"Equal", '='},      {"BracketLeft", '['}, {"BracketRight", ']'},
-    {"Semicolon", ';'}, {"Quote", '\''},     {"Backquote", '`'},   {"Backslash", '\\'},
-    {"Comma", ','},     {"Period", '.'},     {"Slash", '/'},       {"Space", ' '},
+    {"Minus", '-'},     {"Equal", '='},  {"BracketLeft", '['}, {"BracketRight", ']'},
+    {"Semicolon", ';'}, {"Quote", '\''}, {"Backquote", '`'},   {"Backslash", '\\'},
+    {"Comma", ','},     {"Period", '.'}, {"Slash", '/'},       {"Space", ' '},
 };
 
 // The other keys, by their place.

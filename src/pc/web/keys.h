@@ -9,9 +9,8 @@
 // every other key goes by its place (.code): the keypad, the function,
 // cursor and editing keys. Alt with a key that gives the program nothing is
 // still kept from the browser, which would otherwise act on it (Alt with
-// the cursor keys takes the page back in its history, away from the game). The keypad's Num Lock is read from what the key
-// typed, which every browser reports, rather than from the lock's state,
-// which some do not.
+// the cursor keys takes the page back in its history, away from the game). The keypad's Num Lock is read from what the
+// key typed, which every browser reports, rather than from the lock's state, which some do not.
 #pragma once
 
 #include <cstdint>

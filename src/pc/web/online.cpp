@@ -23,8 +23,11 @@ namespace qmx::pc {
 
 namespace {
 
+// The JavaScript in these macros keeps its own layout.
+// clang-format off
 EM_JS(void, connectPage, (), { Module.qmxConnect(); });
 EM_JS(void, sendToPage, (const uint8_t* bytes, int size), { Module.qmxSend(bytes, size); });
+// clang-format on
 
 class PageConnection final : public client::Connection {
  public:

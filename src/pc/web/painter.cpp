@@ -14,6 +14,8 @@ namespace {
 
 constexpr int kRowBytes = kPictureWidth * 4;
 
+// The JavaScript in these macros keeps its own layout.
+// clang-format off
 // Copies the rectangle (x, y, w, h) of the RGBA picture at `rgba` onto the
 // page's hidden canvas of the picture as it is.
 EM_JS(void, putPicture, (const uint8_t* rgba, int x, int y, int w, int h),
@@ -22,6 +24,7 @@ EM_JS(void, putPicture, (const uint8_t* rgba, int x, int y, int w, int h),
 // pixels a row, onto the canvas the player sees.
 EM_JS(void, putScreen, (const uint8_t* rgba, int width, int x, int y, int w, int h),
       { Module.qmxPutScreen(rgba, width, x, y, w, h); });
+// clang-format on
 
 }  // namespace
 

@@ -36,8 +36,8 @@ class ScreenScaler {
   // The picture's pixels each screen pixel of one axis covers, with their
   // share of it in 1/kWhole.
   struct Axis {
-    std::vector<int> first;      // the first picture pixel a screen pixel covers
-    std::vector<int> offset;     // where its shares start in `shares`, one more at the end
+    std::vector<int> first;   // the first picture pixel a screen pixel covers
+    std::vector<int> offset;  // where its shares start in `shares`, one more at the end
     std::vector<uint32_t> share;
 
     void build(int picturePixels, int screenPixels);

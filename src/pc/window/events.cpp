@@ -62,11 +62,21 @@ void WindowBackend::handleEvent(const SDL_Event& event) {
   }
   for (const KeyAction& action : actions) {
     switch (action.kind) {
-      case KeyAction::Kind::Key: keys_.push_back(action.key); break;
-      case KeyAction::Kind::CtrlC: raiseCtrlC(); break;
-      case KeyAction::Kind::CtrlBreak: raiseCtrlBreak(); break;
-      case KeyAction::Kind::PrintScreen: savePicture(); break;
-      case KeyAction::Kind::ToggleFullscreen: toggleFullscreen(); break;
+      case KeyAction::Kind::Key:
+        keys_.push_back(action.key);
+        break;
+      case KeyAction::Kind::CtrlC:
+        raiseCtrlC();
+        break;
+      case KeyAction::Kind::CtrlBreak:
+        raiseCtrlBreak();
+        break;
+      case KeyAction::Kind::PrintScreen:
+        savePicture();
+        break;
+      case KeyAction::Kind::ToggleFullscreen:
+        toggleFullscreen();
+        break;
     }
   }
 }

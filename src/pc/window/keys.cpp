@@ -14,10 +14,10 @@ struct TypingPlace {
   char character;
 };
 constexpr TypingPlace kTyping[] = {
-    {SDL_SCANCODE_MINUS, '-'},      {SDL_SCANCODE_EQUALS, '='},     {SDL_SCANCODE_LEFTBRACKET, '['},
-    {SDL_SCANCODE_RIGHTBRACKET, ']'}, {SDL_SCANCODE_BACKSLASH, '\\'}, {SDL_SCANCODE_NONUSHASH, '\\'},
-    {SDL_SCANCODE_SEMICOLON, ';'},  {SDL_SCANCODE_APOSTROPHE, '\''}, {SDL_SCANCODE_GRAVE, '`'},
-    {SDL_SCANCODE_COMMA, ','},      {SDL_SCANCODE_PERIOD, '.'},     {SDL_SCANCODE_SLASH, '/'},
+    {SDL_SCANCODE_MINUS, '-'},        {SDL_SCANCODE_EQUALS, '='},      {SDL_SCANCODE_LEFTBRACKET, '['},
+    {SDL_SCANCODE_RIGHTBRACKET, ']'}, {SDL_SCANCODE_BACKSLASH, '\\'},  {SDL_SCANCODE_NONUSHASH, '\\'},
+    {SDL_SCANCODE_SEMICOLON, ';'},    {SDL_SCANCODE_APOSTROPHE, '\''}, {SDL_SCANCODE_GRAVE, '`'},
+    {SDL_SCANCODE_COMMA, ','},        {SDL_SCANCODE_PERIOD, '.'},      {SDL_SCANCODE_SLASH, '/'},
     {SDL_SCANCODE_SPACE, ' '},
 };
 
@@ -125,8 +125,7 @@ PcKey pcKeyOf(SDL_Scancode scancode) {
   return {0};
 }
 
-void KeyboardInput::keyDown(SDL_Scancode scancode, SDL_Keycode layoutKey, uint16_t mods,
-                            std::vector<KeyAction>* out) {
+void KeyboardInput::keyDown(SDL_Scancode scancode, SDL_Keycode layoutKey, uint16_t mods, std::vector<KeyAction>* out) {
   PcModifiers pc = {.shift = (mods & KMOD_SHIFT) != 0,
                     .ctrl = (mods & KMOD_CTRL) != 0,
                     .alt = (mods & KMOD_ALT) != 0,

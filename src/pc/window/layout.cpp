@@ -23,9 +23,10 @@ Rect fitPicture(Size output, bool squarePixels) {
   // fullscreen output times the shape passes 2^31 on no screen yet, but a
   // bad size from the host might.
   long long heightAtFullWidth = static_cast<long long>(output.width) * shape.height / shape.width;
-  Size shown = heightAtFullWidth <= output.height
-                   ? Size{output.width, static_cast<int>(heightAtFullWidth)}
-                   : Size{static_cast<int>(static_cast<long long>(output.height) * shape.width / shape.height), output.height};
+  Size shown =
+      heightAtFullWidth <= output.height
+          ? Size{output.width, static_cast<int>(heightAtFullWidth)}
+          : Size{static_cast<int>(static_cast<long long>(output.height) * shape.width / shape.height), output.height};
   shown.width = std::max(shown.width, 1);
   shown.height = std::max(shown.height, 1);
   return {(output.width - shown.width) / 2, (output.height - shown.height) / 2, shown.width, shown.height};

@@ -16,10 +16,9 @@
 // writes the held texts and ends.
 //
 // Other hosts (Wayland) close the window through the close button only.
+#include <SDL_syswm.h>
 #include <signal.h>
 #include <unistd.h>
-
-#include <SDL_syswm.h>
 
 #include "pc/signals.h"
 #include "pc/window/window.h"
@@ -56,8 +55,8 @@ void WindowBackend::watchDisplay() {
   watchedWindow = info.info.x11.window;
   windowGone = false;
   previousErrors = XSetErrorHandler(onXError);
-  previousIoErrors = XSetIOErrorHandler(
-      [](Display*) -> int { watched->endByLostDisplay("the connection to the display was lost"); });
+  previousIoErrors =
+      XSetIOErrorHandler([](Display*) -> int { watched->endByLostDisplay("the connection to the display was lost"); });
   // The window's DestroyNotify comes to the program only as a system event.
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 }

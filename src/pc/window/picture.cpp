@@ -158,8 +158,8 @@ void WindowBackend::layOut() {
 Screenshot WindowBackend::programShot() const {
   // From the backend's own state: asking the machine layer would count as
   // calls of the program (the journal counts them).
-  return {videoMemory(), bios_.mode == kMonoMode, bios_.cursorRow, bios_.cursorColumn, bios_.cursorStart,
-          bios_.cursorEnd};
+  return {videoMemory(),      bios_.mode == kMonoMode, bios_.cursorRow,
+          bios_.cursorColumn, bios_.cursorStart,       bios_.cursorEnd};
 }
 
 BlinkPhase WindowBackend::blinkPhaseNow() const {

@@ -62,8 +62,10 @@ WindowBackend::~WindowBackend() {
 void WindowBackend::closeWindow() {
   if (signalWatcher_.joinable()) {
     char stop = 0;
-    if (write(stopWatcher_[1], &stop, 1) == 1) signalWatcher_.join();
-    else signalWatcher_.detach();
+    if (write(stopWatcher_[1], &stop, 1) == 1)
+      signalWatcher_.join();
+    else
+      signalWatcher_.detach();
   }
   for (int& fd : stopWatcher_) {
     if (fd >= 0) close(fd);
@@ -72,7 +74,6 @@ void WindowBackend::closeWindow() {
   releaseSignals();
   closeDisplay();
 }
-
 
 const char* WindowBackend::getEnv(const char* name) { return std::getenv(name); }
 

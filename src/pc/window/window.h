@@ -138,7 +138,7 @@ class WindowBackend : public Backend {
 
   bool monochrome_;
   bool squarePixels_;
-  bool closeLeaves_;  // the close button leaves, rather than ask the program's quit question
+  bool closeLeaves_;                             // the close button leaves, rather than ask the program's quit question
   const VideoBiosState& bios_ = videoAdapter();  // what the window shows
 
   std::unique_ptr<SdlSubsystem> video_;
