@@ -39,10 +39,10 @@ def check(condition, what):
 
 
 class Server:
-    def __init__(self, binary, program, data, web=None):
+    def __init__(self, binary, program, data, web=None, listen="127.0.0.1:0"):
         self.data = data
         self.log_path = os.path.join(os.path.dirname(data), "server-%s.log" % os.path.basename(data))
-        command = [binary, "--listen", "127.0.0.1:0", "--data", data, "--game-program", program]
+        command = [binary, "--listen", listen, "--data", data, "--game-program", program]
         if web:
             command += ["--web", web]
         with open(self.log_path, "ab") as log:
