@@ -28,8 +28,13 @@ the page against the rasteriser's picture.
                player's orders and on a hand-over message, change nothing:
                the game goes on to the one-screen game's pages and save.
   come back    Bob's pane killed in his orders and his client started again,
-               the page's tab closed and the link opened again: each shows
-               its whole screen at once.
+               the page's tab closed and the link opened in a new one, the
+               page left for another address and back: each shows its whole
+               screen at once, and the others' status lines say who was
+               away meanwhile. Ann's link opened in a second tab of the browser,
+               in her orders, takes her seat over at once (a game server's
+               page holds no lock on the browser's saved games); the first
+               tab says so.
   server down  The server killed (SIGKILL) in Cid's orders: every client
                says "connection lost — reconnecting"; the server started
                again on the same port brings the game back from its journal,
@@ -254,10 +259,15 @@ class TerminalSeat:
 
 
 class PageSeat:
-    """A seat played in the page, in headless Chromium."""
+    """A seat played in the page, in headless Chromium, which keeps a blank
+    tab of its own open beside it."""
 
     def __init__(self, browser):
         self.browser = browser
+        page = self.driver.current_window_handle
+        self.driver.switch_to.new_window("tab")
+        self.spare = self.driver.current_window_handle
+        self.driver.switch_to.window(page)
 
     @property
     def driver(self):
@@ -292,15 +302,37 @@ class PageSeat:
         items = self.driver.find_elements(By.CSS_SELECTOR, "#links li")
         return dict(item.text.split(": ", 1) for item in items)
 
-    def open(self, link):
-        """The link in a new tab; the tab that was open is closed."""
-        old = self.driver.current_window_handle
-        self.driver.switch_to.new_window("tab")
-        new = self.driver.current_window_handle
-        self.driver.switch_to.window(old)
+    def leave(self):
+        """The page is left for another address."""
+        self.driver.get("about:blank")
+
+    def back(self):
+        self.driver.back()
+
+    def close(self):
+        """The page's tab is closed."""
         self.driver.close()
-        self.driver.switch_to.window(new)
+        self.driver.switch_to.window(self.spare)
+
+    def open(self, link):
+        """The link in a new tab."""
+        self.driver.switch_to.new_window("tab")
         self.driver.get(link)
+
+    def move(self, reference, page, link, what):
+        """The link opened in a second tab of the browser, which takes the
+        seat over at once; the first one says so, and is closed."""
+        first = self.driver.current_window_handle
+        self.driver.switch_to.new_window("tab")
+        self.driver.get(link)
+        self.expect(reference, page, what)
+        second = self.driver.current_window_handle
+        self.driver.switch_to.window(first)
+        said = lambda: self.browser.text("endedError")  # noqa: E731
+        wait_for(lambda: "this seat was taken over by another connection" in said(), what + ": the first tab says so",
+                 said)
+        self.driver.close()
+        self.driver.switch_to.window(second)
 
 
 class Spy(threading.Thread):
@@ -587,11 +619,24 @@ def test(binaries, source):
             game.expect_statuses(i, "Bob's client started again")
 
         def ann_comes_back(i):
+            page.close()
+            game.expect_statuses(i, "Ann's tab closed", away={ANN})
             page.open(creator)
-            page.expect(reference, waits[i].view(ANN), "the page opened again")
-            game.expect_statuses(i, "the page opened again")
+            page.expect(reference, waits[i].view(ANN), "Ann's link opened again, at once")
+            game.expect_statuses(i, "Ann's link opened again")
             wait_for(lambda: sorted(page.links()) == sorted(NAMES.values()),
                      "the players' links beside the picture again", lambda: repr(page.links()))
+
+        def ann_goes_and_returns(i):
+            page.leave()
+            game.expect_statuses(i, "Ann's page left for another", away={ANN})
+            page.back()
+            page.expect(reference, waits[i].view(ANN), "Ann's page back")
+            game.expect_statuses(i, "Ann's page back")
+
+        def ann_moves(i):
+            page.move(reference, waits[i].view(ANN), creator, "Ann's link in a second tab")
+            game.expect_statuses(i, "Ann's link in a second tab")
 
         def server_killed(i):
             server.kill()
@@ -610,7 +655,9 @@ def test(binaries, source):
             ann[0][2]: lambda i: wrong_keys(game, i),
             handover(BOB, bob[1]): lambda i: wrong_keys(game, i),
             bob[1][4]: bob_comes_back,
+            bob[0][3]: ann_goes_and_returns,
             cid[0][2]: ann_comes_back,
+            ann[1][3]: ann_moves,
             cid[1][3]: server_killed,
         }
         play(game, setup_end, events)
@@ -636,9 +683,9 @@ def test(binaries, source):
               % (len(spy.tones), len(heard)))
         check(spy.joins == 2, "the spy joined again once, after the server came back: %d joins" % spy.joins)
     finally:
-        for seat in seats.values():
-            if not isinstance(seat, PageSeat):
-                seat.close()
+        for slot in (BOB, CID, DAN):
+            if slot in seats:
+                seats[slot].close()
         browser.close()
         server.stop()
         shutil.rmtree(scratch, ignore_errors=True)
