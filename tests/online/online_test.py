@@ -21,9 +21,10 @@ the page against the rasteriser's picture.
                and the status line says whose turn it is.
   privacy      The spy records every frame it is sent. Every run of cells is
                one that a page of the one-screen game shown to every player
-               (or to Dan alone) holds at that place, and the spy's whole
+               (or to Dan alone) holds at that place, the spy's whole
                screen at the end of each burst (a tone, a status) and at
-               every wait is one of those pages.
+               every wait is one of those pages, and it hears the tones of
+               every player and Dan's own, no other.
   wrong seat   Keys and Ctrl-C of seats that do not hold the keyboard, on a
                player's orders and on a hand-over message, change nothing:
                the game goes on to the one-screen game's pages and save.
@@ -31,10 +32,10 @@ the page against the rasteriser's picture.
                the page's tab closed and the link opened in a new one, the
                page left for another address and back: each shows its whole
                screen at once, and the others' status lines say who was
-               away meanwhile. Ann's link opened in a second tab of the browser,
-               in her orders, takes her seat over at once (a game server's
-               page holds no lock on the browser's saved games); the first
-               tab says so.
+               away meanwhile. Ann's link opened in a second tab of the
+               browser, in her orders, takes her seat over at once (a game
+               server's page holds no lock on the browser's saved games);
+               the first tab says so.
   server down  The server killed (SIGKILL) in Cid's orders: every client
                says "connection lost — reconnecting"; the server started
                again on the same port brings the game back from its journal,
