@@ -281,8 +281,10 @@
   // The page's touch keys (touch.js), by the names of the key scripts, and
   // what the screen waits for, which they follow.
   QmxTouch.attach(byId('keys'), byId('touchKeys'), function (name) {
-    if (ended || !runtimeReady) return;
-    if (callProgram('touch_key', false, [name]) !== KEY_NONE) clearMessages();
+    if (ended || !runtimeReady) return false;
+    var taken = callProgram('touch_key', false, [name]) !== KEY_NONE;
+    if (taken) clearMessages();
+    return taken;
   });
   Module.qmxScreenWaits = QmxTouch.show;
 

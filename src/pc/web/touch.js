@@ -110,24 +110,32 @@ var QmxTouch = (function () {
   }
 
   // ------------------------------------------------------------ the device's keyboard
-  // The field keeps a mark before what is typed, so that Backspace has
-  // something to take even when nothing was typed; what changes in it
-  // goes to the program as Backspaces and characters, which also follows
-  // a word the keyboard completes or corrects.
-  var MARK = '_';
-  var typed = MARK;
+  // What changes in the field goes to the program as Backspaces and
+  // characters, as the keyboard types them: so a word the keyboard
+  // completes or corrects comes out right too. The field keeps a mark
+  // before what is typed, so that Backspace has something to take when
+  // nothing was typed; a character the program did not take (an accent
+  // still being composed) is taken back without a Backspace.
+  var MARK = ['_'];
+  var typed = [];  // the field's characters ...
+  var taken = [];  // ... and whether each went to the program
   var composing = false;
 
   function clearTyping() {
-    typing.value = typed = MARK;
+    typing.value = MARK.join('');
+    typed = MARK.slice();
+    taken = MARK.map(function () { return true; });
   }
 
   function typingChanged() {
-    var now = typing.value;
+    var now = Array.from(typing.value);
     var same = 0;
     while (same < typed.length && same < now.length && typed[same] === now[same]) ++same;
-    for (var gone = typed.length - same; gone > 0; --gone) press('Backspace');
-    Array.from(now.slice(same)).forEach(press);
+    for (var i = typed.length - 1; i >= same; --i) {
+      if (taken[i]) press('Backspace');
+    }
+    taken.length = same;
+    now.slice(same).forEach(function (c) { taken.push(press(c)); });
     typed = now;
     if (!composing) clearTyping();
   }
@@ -163,7 +171,8 @@ var QmxTouch = (function () {
   }
 
   // The panel, its toggle on the page's bar, and what gives a key to the
-  // program: press(name), with the name of a key script.
+  // program: press(name), with the name of a key script, answers whether
+  // the program took it.
   function attach(keysPanel, toggleButton, pressKey) {
     panel = keysPanel;
     toggle = toggleButton;
@@ -183,8 +192,12 @@ var QmxTouch = (function () {
     typing.addEventListener('compositionend', function () { composing = false; typingChanged(); });
     typing.addEventListener('input', typingChanged);
 
+    // The key a finger (or the mouse) went down on last: the click that
+    // follows lands on whatever is there once the screen has answered.
+    var touched = null;
     panel.addEventListener('pointerdown', function (event) {
       var element = event.target.closest('button');
+      touched = element;
       if (!element || event.button > 0) return;
       // The button takes no focus: a keyboard's keys stay the game's.
       event.preventDefault();
@@ -197,12 +210,14 @@ var QmxTouch = (function () {
     });
     panel.addEventListener('click', function (event) {
       var element = event.target.closest('button');
-      if (element === buttons.keyboard) {
+      // A click that no pointer made: a keyboard's or a screen reader's.
+      var unpointed = event.detail === 0;
+      if (element === buttons.keyboard && (unpointed || touched === element)) {
         openKeyboard();
-      } else if (element && event.detail === 0) {
-        // A click that no pointer made: a keyboard's or a screen reader's.
+      } else if (element && unpointed) {
         pressed(element.dataset.key);
       }
+      touched = null;
     });
     panel.addEventListener('contextmenu', function (event) { event.preventDefault(); });
 
