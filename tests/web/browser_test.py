@@ -831,7 +831,7 @@ var keys = Array.from(document.querySelectorAll('#keys button')).filter(function
 });
 return {picture: box(screen), pixels: [screen.width, screen.height], ratio: devicePixelRatio,
         view: [innerWidth, innerHeight], page: [document.documentElement.scrollWidth, document.documentElement.scrollHeight],
-        keys: keys.map(function (b) { return [b.dataset.key].concat(box(b)); }),
+        keys: keys.map(function (b) { return [b.dataset.key || b.dataset.action].concat(box(b)); }),
         screen: document.getElementById('keys').dataset.screen};
 """
 
@@ -881,7 +881,7 @@ def key_place(browser, name, what, scroll=False):
     """Where a finger touches the page's key `name`: it is shown, in the
     viewport, and nothing covers it (once the keys are scrolled to it)."""
     place = browser.js("""var name = arguments[0], b = Array.from(document.querySelectorAll('#keys button')).find(
-          function (b) { return b.dataset.key === name; });
+          function (b) { return (b.dataset.key || b.dataset.action) === name; });
         if (!b || !b.getClientRects().length || getComputedStyle(b).visibility !== 'visible') return null;
         if (arguments[1]) b.scrollIntoView({block: 'nearest'});
         var r = b.getBoundingClientRect(), x = r.left + r.width / 2, y = r.top + r.height / 2;
@@ -989,7 +989,7 @@ def every_key(browser, what):
     screen_keys = [key[0] for key in browser.js(LAYOUT)["keys"]]
     tap(browser, "more", what)
     every = browser.js("return Array.from(document.querySelectorAll('#keys button')).map(function (b) {"
-                       " return b.dataset.key; })")
+                       " return b.dataset.key || b.dataset.action; })")
     layout = check_layout(browser, what + ", every key")
     check(sorted(key[0] for key in layout["keys"]) == sorted(every), what + ": More shows every key",
           str(layout["keys"]))
@@ -1052,14 +1052,17 @@ def client_by_touch(tool, _server):
         check(layout["screen"] == "menu" and "t" in [key[0] for key in layout["keys"]],
               "the keys follow the server's menu bar", str(layout))
         boxes = browser.js("return ['status', 'invitations', 'bar'].concat(Array.from("
-                           "document.querySelectorAll('#links code, #bar button:not([style*=none])'))).map("
+                           "document.querySelectorAll('#links code, #bar button'))).map("
                            "function (e) { e = typeof e === 'string' ? document.getElementById(e) : e;"
                            " if (!e.getClientRects().length) return null;"
-                           " var r = e.getBoundingClientRect(); return [e.id || e.tagName, r.left, r.top, r.right, r.bottom]; })")
+                           " var r = e.getBoundingClientRect();"
+                           " return [e.id || e.tagName, r.left, r.top, r.right, r.bottom, e.tagName]; })")
         width, height = layout["view"]
-        wrong = [box for box in boxes if box and (not inside(box[1:], width, height) or overlap(box[1:], layout["picture"]))]
-        check(not wrong and None not in boxes[:3],
-              "the status, the players' links and the buttons are in the viewport, beside the picture", str(boxes))
+        wrong = [box for box in boxes if box and (not inside(box[1:5], width, height)
+                                                  or overlap(box[1:5], layout["picture"])
+                                                  or box[5] == "BUTTON" and box[4] - box[2] < 40)]
+        check(not wrong and None not in boxes[:3], "the status, the players' links and the buttons (a finger high) "
+              "are in the viewport, beside the picture", str(boxes))
 
         games.push(seat, fakeserver.screen_frames(screens[2])[1:])
         expect_picture(browser, headless.screens[2], "the server's Inspect popup")
@@ -1068,9 +1071,8 @@ def client_by_touch(tool, _server):
 
         # Every key, tapped and then typed on a keyboard, gives the server the same keys.
         tap(browser, "more", "every key")
-        names = [name for name in browser.js("return Array.from(document.querySelectorAll('#keys button')).map("
-                                             "function (b) { return b.dataset.key; })")
-                 if name not in ("more", "keyboard")]
+        names = browser.js("return Array.from(document.querySelectorAll('#keys button[data-key]')).map("
+                           "function (b) { return b.dataset.key; })")
         for name in names:
             tap(browser, name, "every key tapped", scroll=True)
         check(games.wait(lambda: len(seat.received) >= len(names), "the tapped keys"), "the tapped keys are sent")

@@ -16,7 +16,9 @@ var QmxTouch = (function () {
   var REPEATING = ['Up', 'Down', 'Left', 'Right', 'PgUp', 'PgDn', 'Home', 'End', 'Backspace'];
   var STORED = 'qmx-touch-keys';  // 'on' or 'off', once the player chose
 
-  // The keys, in clusters: [data-key, label, what a screen reader says].
+  // The keys, in clusters: [data-key, label, what a screen reader says];
+  // the two buttons that are no key have a data-action instead.
+  var ACTIONS = ['keyboard', 'more'];
   var LETTERS = 'yntirdabspgfcloq'.split('').map(function (c) { return [c, c.toUpperCase()]; });
   var PAD = [['Home', 'Home'], ['Up', '\u2191', 'Up'], ['PgUp', 'PgUp', 'Page up'],
              ['Left', '\u2190', 'Left'], null, ['Right', '\u2192', 'Right'],
@@ -55,12 +57,16 @@ var QmxTouch = (function () {
   function button(key) {
     var element = document.createElement('button');
     element.type = 'button';
-    element.dataset.key = key[0];
+    element.dataset[ACTIONS.indexOf(key[0]) >= 0 ? 'action' : 'key'] = key[0];
     element.textContent = key[1];
     element.classList.toggle('word', key[1].length > 1);
     if (key[2]) element.setAttribute('aria-label', key[2]);
     buttons[key[0]] = element;
     return element;
+  }
+
+  function nameOf(element) {
+    return element.dataset.key || element.dataset.action;
   }
 
   function cluster(name, keys) {
@@ -96,7 +102,7 @@ var QmxTouch = (function () {
 
   function hold(element) {
     release();
-    var name = element.dataset.key;
+    var name = nameOf(element);
     held = {element: element, timer: null};
     element.classList.add('down');
     pressed(name);
@@ -215,7 +221,7 @@ var QmxTouch = (function () {
       if (element === buttons.keyboard && (unpointed || touched === element)) {
         openKeyboard();
       } else if (element && unpointed) {
-        pressed(element.dataset.key);
+        pressed(nameOf(element));
       }
       touched = null;
     });
