@@ -365,7 +365,7 @@ std::optional<SeatId> Game::seatOf(const std::string& token) const {
 }
 
 void Game::join(const std::shared_ptr<Player>& player, const std::string& token) {
-  if (token == kReplayToken) return watchReplay(player);
+  if (token == net::kReplay) return watchReplay(player);
   const std::optional<SeatId> seat = seatOf(token);
   if (!seat || !table_.isOpen(*seat)) {
     log(seat ? "a join refused: that seat is not a human player's" : "a join refused: a wrong token");
@@ -547,7 +547,7 @@ std::optional<std::string> Game::describe(const std::string& token, const std::s
   answer.emplace("spectating", spectating());
   answer.emplace("spectate", std::move(spectate));
   answer.emplace("replay", watchable(record_, settings_)
-                               ? json::value(json::string(linkStart + std::string(kReplayToken)))
+                               ? json::value(json::string(linkStart + std::string(net::kReplay)))
                                : json::value(nullptr));
   if (record_.end) {
     answer.emplace("end", json::object{{"status", record_.end->status}, {"message", record_.end->message}});

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "net/frames.h"
+#include "net/link.h"
 #include "server/program.h"
 #include "server/replay.h"
 #include "server/send_queue.h"
@@ -49,9 +50,6 @@ struct GameSettings {
   int spectators = 32;         // at most this many watch a game, replays included
   std::chrono::seconds parkAfter{600};
 };
-
-// The token that asks for the replay of a game that is over.
-inline constexpr std::string_view kReplayToken = "replay";
 
 class Game : public std::enable_shared_from_this<Game> {
  public:

@@ -227,7 +227,7 @@ void HttpSession::replays(const Request& request) {
     boost::json::array players;
     for (const SeatName& seat : record.seats) players.push_back(boost::json::string(seat.name));
     games.push_back(boost::json::object{{"game", record.id},
-                                        {"replay", linkStart(request, record.id) + std::string(kReplayToken)},
+                                        {"replay", linkStart(request, record.id) + std::string(net::kReplay)},
                                         {"players", std::move(players)},
                                         {"gameTurn", record.keyboard.gameTurn}});
   }
