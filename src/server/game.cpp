@@ -160,7 +160,8 @@ void Game::idle() {
 void Game::idleOver() {
   if (!attached_.empty() || !replays_.empty() || stopping_ || parking_) return;
   if (program_) {
-    park();
+    // A game that is over has a program only while it ends.
+    if (record_.state != State::Over) park();
   } else if (!games_.forget(*this)) {
     idle();
   }
