@@ -1132,14 +1132,16 @@ def test_client(tool):
         bob = games.origin + "/game/%s#%s" % (seat.id, "b" * 32)
         seat.seats = [{"slot": 1, "name": "Ann", "invitation": games.link(seat), "connected": True},
                       {"slot": 2, "name": "Bob", "invitation": bob, "connected": False}]
+        seat.spectate = games.origin + "/game/%s#%s" % (seat.id, "c" * 32)
         # What the page's address adds after its name is the page's own.
         browser.driver.get(games.link(seat).replace("#", "?mute#"))
         browser.settle("the client")
         expect_picture(browser, headless.screens[1], "the server's screen")
         wait_for(lambda: browser.text("status") == "your turn — Ann (you), Bob (away)", "the status beside the picture",
                  lambda: browser.text("status"))
-        wait_for(lambda: "Bob: " + bob in browser.text("invitations"), "the creator sees the players' links",
-                 lambda: browser.text("invitations"))
+        wait_for(lambda: "Bob: " + bob in browser.text("invitations") and
+                 "Spectators: " + seat.spectate in browser.text("invitations"),
+                 "the creator sees the players' and the spectators' links", lambda: browser.text("invitations"))
 
         browser.keys("x{Enter}{Ctrl-Break}", "keys typed")
         check(games.wait(lambda: len(seat.received) >= 3, "keys")
@@ -1165,6 +1167,22 @@ def test_client(tool):
         browser.driver.get(games.origin + "/game/" + seat.id)
         wait_for(lambda: "the part after # is missing" in browser.text("status"), "a link without its token",
                  lambda: browser.text("status"))
+
+        # A page that watches (the replay of a game that is over) sends no
+        # key, and Ctrl-Break leaves it.
+        watch = games.new_game()
+        watch.token = "replay"
+        watch.status.update(state="over", you=None, watching=True, text="a replay of the game", watchers=0,
+                            seats=[{"slot": 1, "name": "Ann", "connected": False}])
+        watch.screen = fakeserver.screen_frames(screens[1])
+        browser.driver.get(games.link(watch))
+        browser.settle("the replay")
+        expect_picture(browser, headless.screens[1], "the replay's screen")
+        wait_for(lambda: browser.text("status") == "watching — a replay of the game — Ann (away)",
+                 "the status of a page that watches", lambda: browser.text("status"))
+        browser.keys("x{Enter}{Ctrl-Break}", "keys typed while watching")
+        wait_for(browser.ended, "Ctrl-Break leaves a page that watches", lambda: browser.text("message"))
+        check(watch.received == [], "a page that watches sends no key", repr(watch.received))
     finally:
         browser.close()
         games.stop()
