@@ -3,6 +3,7 @@
 #include <boost/asio/post.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket/rfc6455.hpp>
+#include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
 #include <chrono>
 
@@ -27,6 +28,18 @@ constexpr std::chrono::seconds kRequestWait{30};
 constexpr const char* kNoSuchGame = R"({"error": "no such game"})";
 
 std::string errorJson(const std::string& what) { return boost::json::serialize(boost::json::object{{"error", what}}); }
+
+// The `spectate` of a request's JSON body ({"spectate": false}); `absent`
+// for an empty body, nothing when the body is anything else.
+std::optional<bool> spectateIn(const std::string& body, std::optional<bool> absent) {
+  if (body.empty()) return absent;
+  boost::system::error_code error;
+  const boost::json::value value = boost::json::parse(body, error);
+  const boost::json::object* object = error ? nullptr : value.if_object();
+  const boost::json::value* spectate = object ? object->if_contains("spectate") : nullptr;
+  if (!object || object->size() != (spectate ? 1 : 0) || (spectate && !spectate->is_bool())) return std::nullopt;
+  return spectate ? std::optional<bool>(spectate->get_bool()) : absent;
+}
 
 bool startsWith(std::string_view text, std::string_view start) { return text.substr(0, start.size()) == start; }
 
@@ -106,18 +119,22 @@ void HttpSession::route(Request request) {
     const size_t slash = rest.find('/');
     if (target == "/api/games") {
       if (method == http::verb::post) return create(request);
+    } else if (target == "/api/replays") {
+      if (reading) return replays(request);
     } else if (!rest.empty() && slash != std::string_view::npos && rest.substr(slash) == "/play" &&
                beast::websocket::is_upgrade(request)) {
       auto player = std::make_shared<Player>(std::move(stream_), site_->games, std::string(rest.substr(0, slash)));
       player->start(std::move(request));
       return;
     } else if (!rest.empty() && slash == std::string_view::npos) {
-      if (reading) return describe(request, std::string(rest));
+      if (reading || method == http::verb::patch) return describe(request, std::string(rest));
     } else {
       return respond(json(request, http::status::not_found, rest.empty() ? errorJson("no such thing") : kNoSuchGame));
     }
     Response refused = json(request, http::status::method_not_allowed, errorJson("method not allowed"));
-    refused.set(http::field::allow, target == "/api/games" ? "POST" : "GET, HEAD");
+    refused.set(http::field::allow, target == "/api/games"     ? "POST"
+                                    : target == "/api/replays" ? "GET, HEAD"
+                                                               : "GET, HEAD, PATCH");
     return respond(std::move(refused));
   }
 
@@ -149,11 +166,15 @@ void HttpSession::file(const Request& request, const std::string& name) {
 }
 
 void HttpSession::create(const Request& request) {
+  const std::optional<bool> spectate = spectateIn(request.body(), true);
+  if (!spectate) {
+    return respond(json(request, http::status::bad_request, errorJson("the body is {\"spectate\": true or false}")));
+  }
   std::string token;
   std::string why;
   std::shared_ptr<Game> game;
   try {
-    game = site_->games->create(&token, &why);
+    game = site_->games->create(*spectate, &token, &why);
   } catch (const std::exception& e) {
     why = e.what();
   }
@@ -175,17 +196,42 @@ void HttpSession::describe(const Request& request, const std::string& id) {
     logLine("a request refused: no such game");
     return respond(json(request, http::status::not_found, kNoSuchGame));
   }
+  // PATCH {"spectate": BOOL} with the creator's token lets spectators in or
+  // shuts them out.
+  std::optional<bool> spectate;
+  if (request.method() == http::verb::patch) {
+    spectate = spectateIn(request.body(), std::nullopt);
+    if (!spectate)
+      return respond(json(request, http::status::bad_request, errorJson("the body is {\"spectate\": true or false}")));
+  }
   // The game answers on its strand; the answer is written on ours.
-  asio::post(game->strand(), [self = shared_from_this(), game, request, token, link = linkStart(request, id)] {
-    std::optional<std::string> described = game->describe(token, link);
-    asio::post(self->stream_.get_executor(), [self, game, request, described = std::move(described)] {
-      if (!described) {
-        logLine("game " + game->id() + ": a request refused: a wrong token");
-        return self->respond(self->json(request, http::status::not_found, kNoSuchGame));
-      }
-      self->respond(self->json(request, http::status::ok, *described));
-    });
-  });
+  asio::post(game->strand(),
+             [self = shared_from_this(), game, request, token, spectate, link = linkStart(request, id)] {
+               std::optional<std::string> described =
+                   spectate ? game->setSpectating(token, *spectate, link) : game->describe(token, link);
+               asio::post(self->stream_.get_executor(), [self, game, request, described = std::move(described)] {
+                 if (!described) {
+                   logLine("game " + game->id() + ": a request refused: a wrong token");
+                   return self->respond(self->json(request, http::status::not_found, kNoSuchGame));
+                 }
+                 self->respond(self->json(request, http::status::ok, *described));
+               });
+             });
+}
+
+// The games that ended lately and may be watched again, for the front page.
+void HttpSession::replays(const Request& request) {
+  constexpr size_t kListed = 20;
+  boost::json::array games;
+  for (const Record& record : site_->games->toWatch(kListed)) {
+    boost::json::array players;
+    for (const SeatName& seat : record.seats) players.push_back(boost::json::string(seat.name));
+    games.push_back(boost::json::object{{"game", record.id},
+                                        {"replay", linkStart(request, record.id) + std::string(net::kReplay)},
+                                        {"players", std::move(players)},
+                                        {"gameTurn", record.keyboard.gameTurn}});
+  }
+  respond(json(request, http::status::ok, boost::json::serialize(boost::json::object{{"games", std::move(games)}})));
 }
 
 void HttpSession::respond(Response response) {

@@ -39,6 +39,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   void route(Request request);
   void describe(const Request& request, const std::string& id);
   void create(const Request& request);
+  void replays(const Request& request);
   void file(const Request& request, const std::string& name);
   void respond(Response response);
   Response answer(const Request& request, boost::beast::http::status status, const char* type, std::string body);

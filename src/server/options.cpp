@@ -17,6 +17,11 @@ const char* const kUsage =
     "  --web DIR            the browser edition's files (build/web)\n"
     "  --game-program PATH  the game program (default quelmordanix-remote\n"
     "                       beside the server)\n"
+    "  --spectators N       at most N spectators watch a game (default 32;\n"
+    "                       0: no game may be watched)\n"
+    "  --park-after SECONDS a game nobody has been connected to for this long\n"
+    "                       is parked: its program ends until someone comes\n"
+    "                       back (default 600; 0: at once)\n"
     "  --help               show this text and exit\n"
     "  --version            show the version and exit\n"
     "\n"
@@ -37,6 +42,16 @@ bool parseListen(const std::string& text, Options* options) {
   if (port.empty() || errno != 0 || *end != '\0' || value < 0 || value > 65535 || host.empty()) return false;
   options->host = host;
   options->port = static_cast<unsigned short>(value);
+  return true;
+}
+
+// A whole number within lo..hi.
+bool parseCount(const char* text, long lo, long hi, int* out) {
+  char* end = nullptr;
+  errno = 0;
+  const long value = std::strtol(text, &end, 10);
+  if (*text == '\0' || errno != 0 || *end != '\0' || value < lo || value > hi) return false;
+  *out = static_cast<int>(value);
   return true;
 }
 
@@ -77,6 +92,10 @@ Options parseOptions(int argc, const char* const* argv) {
     } else if ((given = value("--game-program"))) {
       options.program = given;
       if (options.program.empty()) fail("--game-program wants a program");
+    } else if ((given = value("--spectators"))) {
+      if (!parseCount(given, 0, 10000, &options.spectators)) fail("--spectators wants a number from 0 to 10000");
+    } else if ((given = value("--park-after"))) {
+      if (!parseCount(given, 0, 86400 * 365, &options.parkAfter)) fail("--park-after wants a number of seconds");
     } else {
       fail(std::string("unknown option ") + arg);
     }

@@ -13,6 +13,10 @@ struct Options {
   std::string data = "quelmordanix-server";
   std::string web;      // empty: no page files
   std::string program;  // empty: quelmordanix-remote beside the server
+  // Watching and parking.
+  int spectators = 32;  // at most this many watch a game (0: nobody)
+  int parkAfter = 600;  // seconds a game waits with nobody connected before it is parked
+
   bool help = false;
   bool version = false;
   std::string error;

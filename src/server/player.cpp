@@ -94,7 +94,7 @@ void Player::onFrame() {
     });
     return;
   }
-  std::shared_ptr<Game> game = game_.lock();
+  const std::shared_ptr<Game>& game = game_;
   if (!game) return;
   if (kind == net::Kind::Key) {
     asio::post(game->strand(),
@@ -158,10 +158,8 @@ void Player::write() {
     }
     return;
   }
-  if (queue_.wantsWhole()) {
-    if (std::shared_ptr<Game> game = game_.lock()) {
-      asio::post(game->strand(), [game, self = shared_from_this()] { game->resend(self); });
-    }
+  if (queue_.wantsWhole() && game_) {
+    asio::post(game_->strand(), [game = game_, self = shared_from_this()] { game->resend(self); });
   }
 }
 
@@ -169,8 +167,10 @@ void Player::finished() {
   gone_ = true;
   joinTimer_.cancel();
   queue_.clear();
-  if (std::shared_ptr<Game> game = game_.lock()) {
-    asio::post(game->strand(), [game, self = shared_from_this()] { game->leave(self.get()); });
+  // The game is let go: it may be parked, and forgotten.
+  if (std::shared_ptr<Game> game = std::exchange(game_, nullptr)) {
+    Game::Strand& strand = game->strand();
+    asio::post(strand, [game = std::move(game), self = shared_from_this()] { game->leave(self.get()); });
   }
 }
 

@@ -34,7 +34,8 @@ Server::Server(asio::io_context& io, const Options& options)
       acceptor_(strand_),
       signals_(strand_, SIGTERM, SIGINT),
       deadline_(strand_),
-      games_(std::make_shared<Games>(io, GameSettings{options.program, options.data})) {}
+      games_(std::make_shared<Games>(io, GameSettings{options.program, options.data, options.spectators,
+                                                      std::chrono::seconds(options.parkAfter)})) {}
 
 Server::~Server() {
   if (lock_ >= 0) close(lock_);
@@ -53,6 +54,7 @@ bool Server::open(std::string* why) {
                                 : "cannot lock " + lockPath + ": " + std::strerror(errno);
     return false;
   }
+  if (!prepareReplays(options_.data, why)) return false;
 
   boost::system::error_code error;
   const asio::ip::address address = asio::ip::make_address(options_.host, error);
@@ -74,7 +76,6 @@ bool Server::open(std::string* why) {
   site_ = std::make_shared<Site>(Site{games_, WebFiles(options_.web), host + ":" + std::to_string(bound.port())});
   if (!options_.web.empty() && site_->web.empty()) logLine("no page files: cannot read " + options_.web);
 
-  games_->bringBack();
   signals_.async_wait([self = shared_from_this()](const boost::system::error_code& error, int) {
     if (!error) self->stop();
   });

@@ -3,7 +3,7 @@
 // SIGTERM or SIGINT it stops taking connections, closes every player's
 // WebSocket with 1012 and every game's socket (the games' programs end at
 // once, their journals holding everything), waits a little for them, and
-// ends; started again, it brings the games back.
+// ends; started again, it brings each game back when someone joins it.
 #pragma once
 
 #include <boost/asio/io_context.hpp>
@@ -26,8 +26,8 @@ class Server : public std::enable_shared_from_this<Server> {
   Server(boost::asio::io_context& io, const Options& options);
   ~Server();
 
-  // Locks the data folder, brings its games back and listens; prints the
-  // address on standard output. False, with the reason, if it cannot.
+  // Locks the data folder and listens; prints the address on standard
+  // output. False, with the reason, if it cannot.
   bool open(std::string* why);
 
  private:

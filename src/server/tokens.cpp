@@ -32,6 +32,19 @@ bool isHex(std::string_view text, size_t digits) {
   return true;
 }
 
+// HMAC-SHA-256 keyed with the creator's token over "GAME/WHAT", its first
+// 128 bits as hex.
+std::string derivedToken(std::string_view creatorToken, std::string_view game, const std::string& what) {
+  const std::string message = std::string(game) + "/" + what;
+  unsigned char mac[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  if (HMAC(EVP_sha256(), creatorToken.data(), static_cast<int>(creatorToken.size()),
+           reinterpret_cast<const unsigned char*>(message.data()), message.size(), mac, &size) == nullptr) {
+    throw std::runtime_error("HMAC-SHA-256 failed");
+  }
+  return hex(mac, 16);
+}
+
 }  // namespace
 
 std::string randomHex(size_t bytes) {
@@ -62,14 +75,11 @@ bool sameHash(std::string_view a, std::string_view b) {
 }
 
 std::string invitationToken(std::string_view creatorToken, std::string_view game, int slot) {
-  const std::string message = std::string(game) + "/" + std::to_string(slot);
-  unsigned char mac[EVP_MAX_MD_SIZE];
-  unsigned int size = 0;
-  if (HMAC(EVP_sha256(), creatorToken.data(), static_cast<int>(creatorToken.size()),
-           reinterpret_cast<const unsigned char*>(message.data()), message.size(), mac, &size) == nullptr) {
-    throw std::runtime_error("HMAC-SHA-256 failed");
-  }
-  return hex(mac, 16);
+  return derivedToken(creatorToken, game, std::to_string(slot));
+}
+
+std::string spectatorToken(std::string_view creatorToken, std::string_view game) {
+  return derivedToken(creatorToken, game, "spectator");
 }
 
 }  // namespace qmx::server

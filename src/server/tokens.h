@@ -1,8 +1,8 @@
 // The secrets of a game: its tokens, and what the server keeps of them.
 // A token is 128 random bits written as 32 lower-case hex digits; the
 // server stores only its SHA-256, and compares hashes in constant time. The
-// invitations are derived from the creator's token, so that they can be
-// shown to the creator again without being kept.
+// invitations and the spectators' token are derived from the creator's
+// token, so that they can be shown to the creator again without being kept.
 #pragma once
 
 #include <string>
@@ -30,5 +30,7 @@ bool sameHash(std::string_view a, std::string_view b);
 // The invitation of `slot` in `game`: HMAC-SHA-256 keyed with the creator's
 // token over "GAME/SLOT", its first 128 bits as hex.
 std::string invitationToken(std::string_view creatorToken, std::string_view game, int slot);
+// The spectators' token of `game`: likewise, over "GAME/spectator".
+std::string spectatorToken(std::string_view creatorToken, std::string_view game);
 
 }  // namespace qmx::server

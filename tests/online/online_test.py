@@ -87,6 +87,8 @@ except ImportError:
 TIMEOUT = 20.0
 ANN, BOB, CID, DAN = 1, 2, 3, 4
 NAMES = {ANN: "Ann", BOB: "Bob", CID: "Cid", DAN: "Dan"}
+# The links beside the creator's picture, as --seats prints them.
+LINKS = [NAMES[slot] for slot in NAMES] + ["Spectators"]
 RECONNECTING = "connection lost — reconnecting"
 GLYPHS = {code: glyph for glyph, code in fakeserver.CP437.items()}
 
@@ -591,14 +593,13 @@ def test(binaries, source):
         page.expect(reference, reference.waits[setup_end].page, "the setup is over")
 
         # The players' links, beside the picture and from --seats.
-        wait_for(lambda: sorted(page.links()) == sorted(NAMES.values()), "the players' links beside the picture",
+        wait_for(lambda: list(page.links()) == LINKS, "the players' links beside the picture",
                  lambda: repr(page.links()))
         links = page.links()
         check(links["Ann"] == creator, "the creator's own link is the first player's", repr(links))
         listed = subprocess.run([client, "--seats", creator], capture_output=True, text=True, timeout=TIMEOUT)
-        check(listed.returncode == 0 and listed.stdout == "".join(
-            "%s: %s\n" % (NAMES[s], links[NAMES[s]]) for s in NAMES), "--seats prints the links the page shows",
-            listed.stdout + listed.stderr)
+        check(listed.returncode == 0 and listed.stdout == "".join("%s: %s\n" % (name, links[name]) for name in LINKS),
+              "--seats prints the links the page shows", listed.stdout + listed.stderr)
 
         seats[BOB] = TerminalSeat(client, links["Bob"])
         seats[CID] = TerminalSeat(client, links["Cid"])
@@ -625,8 +626,8 @@ def test(binaries, source):
             page.open(creator)
             page.expect(reference, waits[i].view(ANN), "Ann's link opened again, at once")
             game.expect_statuses(i, "Ann's link opened again")
-            wait_for(lambda: sorted(page.links()) == sorted(NAMES.values()),
-                     "the players' links beside the picture again", lambda: repr(page.links()))
+            wait_for(lambda: list(page.links()) == LINKS, "the players' links beside the picture again",
+                     lambda: repr(page.links()))
 
         def ann_goes_and_returns(i):
             page.leave()

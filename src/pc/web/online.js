@@ -5,9 +5,11 @@
 // (its exported qmx_net_... functions) and sends what the program says,
 // connects again by itself when the connection drops or the server
 // restarts, waiting longer each time, and shows beside the picture the
-// program's status line and, for the game's creator, the players' links.
-// Served as a file of its own (not at /game/ID), the page is the game alone
-// and none of this runs.
+// program's status line (whose turn, who is there, how many watch) and,
+// for the game's creator, the players' links and the spectators' link. A
+// spectator's link, or a finished game's #replay, opens the game to watch:
+// the program sends no key. Served as a file of its own (not at /game/ID),
+// the page is the game alone and none of this runs.
 (function () {
   'use strict';
 
@@ -23,7 +25,7 @@
   var byId = function (id) { return document.getElementById(id); };
 
   document.body.classList.add('online');
-  if (!/^[0-9a-f]{32}$/.test(token)) {
+  if (!/^([0-9a-f]{32}|replay)$/.test(token)) {
     Module.noInitialRun = true;
     byId('status').textContent = 'This link has no seat: the part after # is missing. ' +
         'Ask the game\'s creator for your link.';
@@ -129,8 +131,10 @@
   };
 
   // The players' links, which only the creator's token gets for every
-  // seat (another seat gets its own alone, which it has).
+  // seat (another seat gets its own alone, which it has), and the
+  // spectators' link, which only the creator gives.
   function showLinks() {
+    if (token === 'replay') return;
     fetch('/api/games/' + game, {headers: {Authorization: 'Bearer ' + token}}).then(function (answer) {
       return answer.ok ? answer.json() : null;
     }).then(function (answer) {
@@ -138,17 +142,23 @@
       var seats = answer && Array.isArray(answer.seats) ? answer.seats.filter(function (seat) {
         return typeof seat.invitation === 'string' && seat.invitation.indexOf(prefix) === 0;
       }) : [];
+      var links = seats.map(function (seat) { return [String(seat.name), seat.invitation]; });
+      if (links.length < 2) links = [];
+      if (answer && typeof answer.spectate === 'string' && answer.spectate.indexOf(prefix) === 0 &&
+          answer.spectate !== prefix + token) {
+        links.push(['Spectators', answer.spectate]);
+      }
       var list = byId('links');
       list.textContent = '';
-      seats.forEach(function (seat) {
+      links.forEach(function (pair) {
         var item = document.createElement('li');
         var link = document.createElement('code');
-        item.textContent = String(seat.name) + ': ';
-        link.textContent = seat.invitation;
+        item.textContent = pair[0] + ': ';
+        link.textContent = pair[1];
         item.appendChild(link);
         list.appendChild(item);
       });
-      byId('invitations').hidden = seats.length < 2;
+      byId('invitations').hidden = links.length === 0;
     }).catch(function () {});
   }
 })();
