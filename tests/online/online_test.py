@@ -54,6 +54,7 @@ Usage: online_test.py SERVER REMOTE QUELMORDANIX QMX-ONLINE-REFERENCE SOURCE-DIR
 Exit status 77: tmux, libfaketime, Chromium, chromedriver, Selenium, PIL,
 python3-websocket or the built page is missing.
 """
+import contextlib
 import json
 import os
 import shutil
@@ -566,131 +567,132 @@ def play(game, first, events):
 
 def test(binaries, source):
     server_binary, remote, client, tool = binaries
-    scratch = tempfile.mkdtemp(prefix="qmx-online-")
-    reference = Reference(tool, scratch)
-    check(reference.status == 0, "the one-screen game ends with status 0")
-    web = os.path.join(source, "build", "web")
-    server = GameServer((server_binary, remote), scratch, web)
-    browser = Browser(server)
-    seats = {}
-    try:
-        # The front page's New game: the page of the new game, its creator's.
-        browser.driver.get(server.origin + "/")
-        browser.driver.find_element(By.ID, "new").click()
-        wait_for(lambda: "/game/" in browser.driver.current_url, "New game opens the game's page",
-                 lambda: browser.driver.current_url)
-        creator = browser.driver.current_url
-        game_id = creator.split("/game/")[1].split("#")[0]
-        page = PageSeat(browser)
-        seats[ANN] = page
-        game = Game(reference, seats)
-        setup_end = next(i for i, w in enumerate(reference.waits) if w.slot)
-        wait_for(lambda: page.status() == "the setup", "the creator's status: the setup", page.status)
-        # The setup, played by the creator.
-        for i in range(setup_end):
-            page.expect(reference, reference.waits[i].page, "the setup, wait %d" % i)
-            page.press(reference.waits[i].name, reference.waits[i].key)
-        page.expect(reference, reference.waits[setup_end].page, "the setup is over")
+    with contextlib.ExitStack() as cleanup:
+        scratch = tempfile.mkdtemp(prefix="qmx-online-")
+        cleanup.callback(shutil.rmtree, scratch, ignore_errors=True)
+        reference = Reference(tool, scratch)
+        check(reference.status == 0, "the one-screen game ends with status 0")
+        server = GameServer((server_binary, remote), scratch, os.path.join(source, "build", "web"))
+        cleanup.callback(server.stop)
+        browser = Browser(server)
+        cleanup.callback(browser.close)
+        seats = {}
+        cleanup.callback(lambda: [seats[slot].close() for slot in (BOB, CID, DAN) if slot in seats])
+        play_it(reference, server, browser, seats, client)
 
-        # The players' links, beside the picture and from --seats.
-        wait_for(lambda: list(page.links()) == LINKS, "the players' links beside the picture",
+
+def play_it(reference, server, browser, seats, client):
+    """The game played through, from the front page to its end."""
+    # The front page's New game: the page of the new game, its creator's.
+    browser.driver.get(server.origin + "/")
+    browser.driver.find_element(By.ID, "new").click()
+    wait_for(lambda: "/game/" in browser.driver.current_url, "New game opens the game's page",
+             lambda: browser.driver.current_url)
+    creator = browser.driver.current_url
+    game_id = creator.split("/game/")[1].split("#")[0]
+    page = PageSeat(browser)
+    seats[ANN] = page
+    game = Game(reference, seats)
+    setup_end = next(i for i, w in enumerate(reference.waits) if w.slot)
+    wait_for(lambda: page.status() == "the setup", "the creator's status: the setup", page.status)
+    # The setup, played by the creator.
+    for i in range(setup_end):
+        page.expect(reference, reference.waits[i].page, "the setup, wait %d" % i)
+        page.press(reference.waits[i].name, reference.waits[i].key)
+    page.expect(reference, reference.waits[setup_end].page, "the setup is over")
+
+    # The players' links, beside the picture and from --seats.
+    wait_for(lambda: list(page.links()) == LINKS, "the players' links beside the picture",
+             lambda: repr(page.links()))
+    links = page.links()
+    check(links["Ann"] == creator, "the creator's own link is the first player's", repr(links))
+    listed = subprocess.run([client, "--seats", creator], capture_output=True, text=True, timeout=TIMEOUT)
+    check(listed.returncode == 0 and listed.stdout == "".join("%s: %s\n" % (name, links[name]) for name in LINKS),
+          "--seats prints the links the page shows", listed.stdout + listed.stderr)
+
+    seats[BOB] = TerminalSeat(client, links["Bob"])
+    seats[CID] = TerminalSeat(client, links["Cid"])
+    seats[DAN] = Spy(server.origin, links["Dan"], reference)
+
+    # The moments of the game where something happens besides its keys.
+    waits = reference.waits
+    bob, cid, ann = reference.turns(BOB), reference.turns(CID), reference.turns(ANN)
+
+    def handover(slot, turn):
+        """The wait of the hand-over message before this turn."""
+        return next(i for i in range(turn[0], -1, -1) if waits[i].slot == slot and not waits[i].private)
+
+    def bob_comes_back(i):
+        seats[BOB].kill()
+        game.expect_statuses(i, "Bob's terminal gone", away={BOB})
+        seats[BOB].start()
+        seats[BOB].expect(reference, waits[i].view(BOB), "Bob's client started again, at once")
+        game.expect_statuses(i, "Bob's client started again")
+
+    def ann_comes_back(i):
+        page.close()
+        game.expect_statuses(i, "Ann's tab closed", away={ANN})
+        page.open(creator)
+        page.expect(reference, waits[i].view(ANN), "Ann's link opened again, at once")
+        game.expect_statuses(i, "Ann's link opened again")
+        wait_for(lambda: list(page.links()) == LINKS, "the players' links beside the picture again",
                  lambda: repr(page.links()))
-        links = page.links()
-        check(links["Ann"] == creator, "the creator's own link is the first player's", repr(links))
-        listed = subprocess.run([client, "--seats", creator], capture_output=True, text=True, timeout=TIMEOUT)
-        check(listed.returncode == 0 and listed.stdout == "".join("%s: %s\n" % (name, links[name]) for name in LINKS),
-              "--seats prints the links the page shows", listed.stdout + listed.stderr)
 
-        seats[BOB] = TerminalSeat(client, links["Bob"])
-        seats[CID] = TerminalSeat(client, links["Cid"])
-        seats[DAN] = Spy(server.origin, links["Dan"], reference)
+    def ann_goes_and_returns(i):
+        page.leave()
+        game.expect_statuses(i, "Ann's page left for another", away={ANN})
+        page.back()
+        page.expect(reference, waits[i].view(ANN), "Ann's page back")
+        game.expect_statuses(i, "Ann's page back")
 
-        # The moments of the game where something happens besides its keys.
-        waits = reference.waits
-        bob, cid, ann = reference.turns(BOB), reference.turns(CID), reference.turns(ANN)
+    def ann_moves(i):
+        page.move(reference, waits[i].view(ANN), creator, "Ann's link in a second tab")
+        game.expect_statuses(i, "Ann's link in a second tab")
 
-        def handover(slot, turn):
-            """The wait of the hand-over message before this turn."""
-            return next(i for i in range(turn[0], -1, -1) if waits[i].slot == slot and not waits[i].private)
-
-        def bob_comes_back(i):
-            seats[BOB].kill()
-            game.expect_statuses(i, "Bob's terminal gone", away={BOB})
-            seats[BOB].start()
-            seats[BOB].expect(reference, waits[i].view(BOB), "Bob's client started again, at once")
-            game.expect_statuses(i, "Bob's client started again")
-
-        def ann_comes_back(i):
-            page.close()
-            game.expect_statuses(i, "Ann's tab closed", away={ANN})
-            page.open(creator)
-            page.expect(reference, waits[i].view(ANN), "Ann's link opened again, at once")
-            game.expect_statuses(i, "Ann's link opened again")
-            wait_for(lambda: list(page.links()) == LINKS, "the players' links beside the picture again",
-                     lambda: repr(page.links()))
-
-        def ann_goes_and_returns(i):
-            page.leave()
-            game.expect_statuses(i, "Ann's page left for another", away={ANN})
-            page.back()
-            page.expect(reference, waits[i].view(ANN), "Ann's page back")
-            game.expect_statuses(i, "Ann's page back")
-
-        def ann_moves(i):
-            page.move(reference, waits[i].view(ANN), creator, "Ann's link in a second tab")
-            game.expect_statuses(i, "Ann's link in a second tab")
-
-        def server_killed(i):
-            server.kill()
-            for slot in (ANN, BOB, CID):
-                seat = seats[slot]
-                wait_for(lambda: seat.status() == RECONNECTING, "the server killed: %s's client says so"
-                         % NAMES[slot], seat.status)
-            server.start_again()
-            # Each client back has said so on its status line, or joined again.
-            spy = seats[DAN]
-            spy.until(lambda: spy.joins == 2 and spy.connected, "the server back: the spy joins again")
-            game.expect_statuses(i, "the server back")
-            game.expect_views(i, (ANN, BOB, CID, DAN), "the server back")
-
-        events = {
-            ann[0][2]: lambda i: wrong_keys(game, i),
-            handover(BOB, bob[1]): lambda i: wrong_keys(game, i),
-            bob[1][4]: bob_comes_back,
-            bob[0][3]: ann_goes_and_returns,
-            cid[0][2]: ann_comes_back,
-            ann[1][3]: ann_moves,
-            cid[1][3]: server_killed,
-        }
-        play(game, setup_end, events)
-
-        # The end: every client ends, the game is over at the server.
-        for slot in (BOB, CID):
-            seats[slot].finish(0, "the game's end at %s's terminal" % NAMES[slot])
-        wait_for(browser.ended, "the game's end ends the page's program", lambda: browser.text("message"))
+    def server_killed(i):
+        server.kill()
+        for slot in (ANN, BOB, CID):
+            seat = seats[slot]
+            wait_for(lambda: seat.status() == RECONNECTING, "the server killed: %s's client says so"
+                     % NAMES[slot], seat.status)
+        server.start_again()
+        # Each client back has said so on its status line, or joined again.
         spy = seats[DAN]
-        spy.until(lambda: spy.ended == (0, "") and spy.closed == 1000 and not spy.connected,
-                  "the game's end, then the close")
-        with open(os.path.join(server.game_folder(game_id), "QUELMORD.QMX"), "rb") as f:
-            check(f.read() == reference.saved, "the game saved at the server is the one-screen game's save")
-        status, described = server.server.describe(game_id, creator.split("#")[1])
-        check(status == 200 and described["state"] == "over" and described["end"]["status"] == 0,
-              "the server tells the game is over", repr(described))
-        for failure in spy.failures:
-            check(False, "the spy: " + failure)
-        # The spy joined at the first hand-over message, which had beeped.
-        heard = [(hz, ms) for waits_before, slot, private, hz, ms in reference.tones
-                 if waits_before > setup_end and (not private or slot == DAN)]
-        check(spy.tones == heard, "the spy heard the tones of every player and Dan's own, no other: %d, not %d"
-              % (len(spy.tones), len(heard)))
-        check(spy.joins == 2, "the spy joined again once, after the server came back: %d joins" % spy.joins)
-    finally:
-        for slot in (BOB, CID, DAN):
-            if slot in seats:
-                seats[slot].close()
-        browser.close()
-        server.stop()
-        shutil.rmtree(scratch, ignore_errors=True)
+        spy.until(lambda: spy.joins == 2 and spy.connected, "the server back: the spy joins again")
+        game.expect_statuses(i, "the server back")
+        game.expect_views(i, (ANN, BOB, CID, DAN), "the server back")
+
+    events = {
+        ann[0][2]: lambda i: wrong_keys(game, i),
+        handover(BOB, bob[1]): lambda i: wrong_keys(game, i),
+        bob[1][4]: bob_comes_back,
+        bob[0][3]: ann_goes_and_returns,
+        cid[0][2]: ann_comes_back,
+        ann[1][3]: ann_moves,
+        cid[1][3]: server_killed,
+    }
+    play(game, setup_end, events)
+
+    # The end: every client ends, the game is over at the server.
+    for slot in (BOB, CID):
+        seats[slot].finish(0, "the game's end at %s's terminal" % NAMES[slot])
+    wait_for(browser.ended, "the game's end ends the page's program", lambda: browser.text("message"))
+    spy = seats[DAN]
+    spy.until(lambda: spy.ended == (0, "") and spy.closed == 1000 and not spy.connected,
+              "the game's end, then the close")
+    with open(os.path.join(server.game_folder(game_id), "QUELMORD.QMX"), "rb") as f:
+        check(f.read() == reference.saved, "the game saved at the server is the one-screen game's save")
+    status, described = server.server.describe(game_id, creator.split("#")[1])
+    check(status == 200 and described["state"] == "over" and described["end"]["status"] == 0,
+          "the server tells the game is over", repr(described))
+    for failure in spy.failures:
+        check(False, "the spy: " + failure)
+    # The spy joined at the first hand-over message, which had beeped.
+    heard = [(hz, ms) for waits_before, slot, private, hz, ms in reference.tones
+             if waits_before > setup_end and (not private or slot == DAN)]
+    check(spy.tones == heard, "the spy heard the tones of every player and Dan's own, no other: %d, not %d"
+          % (len(spy.tones), len(heard)))
+    check(spy.joins == 2, "the spy joined again once, after the server came back: %d joins" % spy.joins)
 
 
 def main(argv):
