@@ -11,7 +11,10 @@
 # the title box, the browser's CPU while the game waits); and, in a third,
 # what a game costs the game server (bench/parking.py: the time to bring back
 # a parked game of 500 game turns, the memory of a game's process and of the
-# server for each connection, a parked game's files). Needs valgrind for
+# server for each connection, a parked game's files), and what playing costs
+# (bench/online.py: the time from a key at a client to its changed screen
+# over loopback, the server's and a game program's CPU and memory at rest
+# and in play). Needs valgrind for
 # the instruction counts, the window's test tools (Debian's python3 with
 # python3-xlib and PIL, Xvfb, openbox, xdotool) for the window, and
 # emscripten, chromium, chromedriver and python3-selenium for the browser,
@@ -28,3 +31,4 @@ python=$(command -v /usr/bin/python3 || command -v python3)
 bash scripts/web.sh --build >/dev/null
 "$python" bench/web.py build/web
 "$python" bench/parking.py "$dir"
+"$python" bench/online.py "$dir"

@@ -315,10 +315,13 @@ void Game::toAudience(Audience audience, const Bytes& frame) {
   }
 }
 
-// The seat's status and the whole screen of its view.
+// The seat's status and the whole screen of its view, once the program has
+// drawn it: until then the seat keeps what it shows (screen.h).
 std::vector<Bytes> Game::wholeView(SeatId seat) {
   std::vector<Bytes> frames{statusFor(seat)};
-  for (const net::Frame& frame : table_.screen(table_.viewOf(seat)).whole()) frames.push_back(bytesOf(frame));
+  const Screen& screen = table_.screen(table_.viewOf(seat));
+  if (!screen.drawn()) return frames;
+  for (const net::Frame& frame : screen.whole()) frames.push_back(bytesOf(frame));
   return frames;
 }
 

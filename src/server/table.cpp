@@ -17,6 +17,11 @@ const char* stateName(State state) {
   return "over";
 }
 
+void Table::setKeyboard(const net::Keyboard& keyboard) {
+  keyboard_ = keyboard;
+  if (audience() != kPublic) screen(audience()).forget();
+}
+
 void Table::setSeats(std::vector<SeatName> seats) {
   std::sort(seats.begin(), seats.end(), [](const SeatName& a, const SeatName& b) { return a.slot < b.slot; });
   seats_ = std::move(seats);

@@ -46,7 +46,8 @@ struct SeatName {
 class Table {
  public:
   // What the program says.
-  void setKeyboard(const net::Keyboard& keyboard) { keyboard_ = keyboard; }
+  // A private screen is drawn whole after the keyboard comes to it.
+  void setKeyboard(const net::Keyboard& keyboard);
   void setSeats(std::vector<SeatName> seats);
   void setOver() { state_ = State::Over; }
   // Where the game's program is: starting (keys do not count yet), or

@@ -41,10 +41,10 @@ def check(condition, what):
 
 
 class Server:
-    def __init__(self, binary, program, data, web=None, args=()):
+    def __init__(self, binary, program, data, web=None, args=(), listen="127.0.0.1:0"):
         self.data = data
         self.log_path = os.path.join(os.path.dirname(data), "server-%s.log" % os.path.basename(data))
-        command = [binary, "--listen", "127.0.0.1:0", "--data", data, "--game-program", program] + list(args)
+        command = [binary, "--listen", listen, "--data", data, "--game-program", program] + list(args)
         if web:
             command += ["--web", web]
         with open(self.log_path, "ab") as log:

@@ -16,6 +16,9 @@
   var place = /^\/game\/([0-9a-f]{16})$/.exec(location.pathname);
   if (!place) return;
   var game = place[1];
+  // The game is at the server: this tab plays none in the browser's folder,
+  // which it neither reads nor holds, so that it plays beside any other tab.
+  Module.qmxOnline = true;
   var token = location.hash.slice(1);
   var FIRST_RETRY_MS = 250;
   var LONGEST_RETRY_MS = 8000;
@@ -34,21 +37,27 @@
 
   // ------------------------------------------------------------ the socket
   var socket = null;
+  var retrying = null;   // the timer of the next attempt
   var retry = FIRST_RETRY_MS;
   var down = false;      // the program was told the connection is lost
+  var left = false;      // the page was left for another
   var finished = false;  // the program has ended
 
   function connect() {
+    retrying = null;
+    if (socket) socket.close();
     var scheme = location.protocol === 'https:' ? 'wss:' : 'ws:';
-    socket = new WebSocket(scheme + '//' + location.host + '/api/games/' + game + '/play');
+    var opened = new WebSocket(scheme + '//' + location.host + '/api/games/' + game + '/play');
+    socket = opened;
     socket.binaryType = 'arraybuffer';
     socket.onopen = function () {
+      if (socket !== opened) return;
       retry = FIRST_RETRY_MS;
       down = false;
       Module._qmx_net_open();
     };
     socket.onmessage = function (event) {
-      if (finished || !(event.data instanceof ArrayBuffer)) return;
+      if (socket !== opened || finished || !(event.data instanceof ArrayBuffer)) return;
       var bytes = new Uint8Array(event.data);
       var copy = Module._malloc(Math.max(1, bytes.length));
       HEAPU8.set(bytes, copy);
@@ -59,13 +68,15 @@
       }
     };
     socket.onclose = function (event) {
+      // A socket the page let go says nothing more.
+      if (socket !== opened) return;
       socket = null;
       if (finished) return;
       // A drop (no close from the server) or a server restarting: again.
       if (event.code === 1006 || event.code === 1012) {
         if (!down) Module._qmx_net_lost();
         down = true;
-        setTimeout(connect, retry);
+        retrying = setTimeout(connect, retry);
         retry = Math.min(retry * 2, LONGEST_RETRY_MS);
         return;
       }
@@ -79,6 +90,23 @@
       }
     };
   }
+
+  // A page left for another may be kept by the browser, asleep, to come
+  // back to: it leaves its seat meanwhile, so that the others see it away,
+  // and joins again when it is shown again.
+  window.addEventListener('pagehide', function () {
+    if (finished) return;
+    clearTimeout(retrying);
+    retrying = null;
+    if (socket) socket.close();
+    socket = null;
+    left = true;
+  });
+  window.addEventListener('pageshow', function () {
+    if (!left || finished) return;
+    left = false;
+    connect();
+  });
 
   Module.qmxConnect = connect;
   Module.qmxSend = function (bytes, size) {

@@ -297,6 +297,8 @@
   window.addEventListener('pagehide', function () { QmxFolder.store(); });
 
   Module.preRun = [function () {
+    // A game of a game server keeps nothing in this browser (online.js).
+    if (Module.qmxOnline) return;
     addRunDependency('qmx-folder');
     QmxFolder.open({
       busy: function (takeOver) {
