@@ -1027,6 +1027,20 @@ def held_key(tool, browser, steps):
     moved.close()
 
 
+def ann_playing(games, screen):
+    """A game of the fake server at Ann's turn, showing the screen: Ann,
+    its creator, plays at the page; Bob is away. The game and Bob's link."""
+    seat = games.new_game()
+    seat.status.update(state="playing", you=1, keyboard=1, private=True, text="your turn",
+                       seats=[{"slot": 1, "name": "Ann", "connected": True},
+                              {"slot": 2, "name": "Bob", "connected": False}])
+    seat.screen = fakeserver.screen_frames(screen)
+    bob = games.origin + "/game/%s#%s" % (seat.id, "b" * 32)
+    seat.seats = [{"slot": 1, "name": "Ann", "invitation": games.link(seat), "connected": True},
+                  {"slot": 2, "name": "Bob", "invitation": bob, "connected": False}]
+    return seat, bob
+
+
 def client_by_touch(tool, _server):
     steps = [TO_MENU, "i"]
     headless = Headless(tool, steps)
@@ -1034,14 +1048,7 @@ def client_by_touch(tool, _server):
     games = fakeserver.FakeServer(files=PAGE)
     browser = Browser(games)
     try:
-        seat = games.new_game()
-        seat.status.update(state="playing", you=1, keyboard=1, private=True, text="your turn",
-                           seats=[{"slot": 1, "name": "Ann", "connected": True},
-                                  {"slot": 2, "name": "Bob", "connected": False}])
-        seat.screen = fakeserver.screen_frames(screens[1])
-        bob = games.origin + "/game/%s#%s" % (seat.id, "b" * 32)
-        seat.seats = [{"slot": 1, "name": "Ann", "invitation": games.link(seat), "connected": True},
-                      {"slot": 2, "name": "Bob", "invitation": bob, "connected": False}]
+        seat, bob = ann_playing(games, screens[1])
         emulate(browser.driver, PORTRAIT)
         browser.driver.get(games.link(seat).replace("#", "?mute#"))
         browser.settle("the client on a phone")
@@ -1124,14 +1131,7 @@ def test_client(tool):
     games = fakeserver.FakeServer(files=PAGE)
     browser = Browser(games)
     try:
-        seat = games.new_game()
-        seat.status.update(state="playing", you=1, keyboard=1, private=True, text="your turn",
-                           seats=[{"slot": 1, "name": "Ann", "connected": True},
-                                  {"slot": 2, "name": "Bob", "connected": False}])
-        seat.screen = fakeserver.screen_frames(screens[1])
-        bob = games.origin + "/game/%s#%s" % (seat.id, "b" * 32)
-        seat.seats = [{"slot": 1, "name": "Ann", "invitation": games.link(seat), "connected": True},
-                      {"slot": 2, "name": "Bob", "invitation": bob, "connected": False}]
+        seat, bob = ann_playing(games, screens[1])
         seat.spectate = games.origin + "/game/%s#%s" % (seat.id, "c" * 32)
         # What the page's address adds after its name is the page's own.
         browser.driver.get(games.link(seat).replace("#", "?mute#"))
