@@ -47,9 +47,11 @@ Game::Game(asio::io_context& io, Reaper& reaper, const GameSettings& settings, R
       settings_(settings),
       folder_(settings.data, record.id),
       record_(std::move(record)),
+      keyRates_(1 + net::kMaxSlot, KeyRate(settings.keysPerSecond)),
       socket_(strand_) {
   if (!record_.seats.empty()) table_.setSeats(record_.seats);
   if (record_.state == State::Over) table_.setOver();
+  over_ = record_.state == State::Over;
 }
 
 std::optional<Record> Game::make(const GameSettings& settings, std::string* token, std::string* why) {
@@ -85,7 +87,8 @@ void Game::start(bool fresh) {
 }
 
 void Game::launch(bool replay) {
-  std::vector<std::string> args{"--remote", std::to_string(kGameSocketFd)};
+  std::vector<std::string> args = settings_.programArgs;
+  args.insert(args.end(), {"--remote", std::to_string(kGameSocketFd)});
   replaying_ = false;
   if (replay) {
     std::string why;
@@ -321,6 +324,7 @@ void Game::ended(const net::End& end) {
   table_.setOver();
   record_.state = State::Over;
   record_.end = end;
+  over_ = true;
   save();
   log("over (status " + std::to_string(end.status) + ")");
   for (const Attached& a : attached_) {
@@ -372,17 +376,8 @@ const Game::Attached* Game::attached(const Player* player) const {
   return nullptr;
 }
 
-// The seat whose token this is. Every stored hash is compared, in constant
-// time, whichever matches.
 std::optional<SeatId> Game::seatOf(const std::string& token) const {
-  if (!isToken(token)) return std::nullopt;
-  const std::string hash = hashOf(token);
-  std::optional<SeatId> seat;
-  if (sameHash(hash, record_.creatorHash)) seat = kCreator;
-  for (size_t i = 0; i < record_.invitationHashes.size(); ++i) {
-    if (sameHash(hash, record_.invitationHashes[i])) seat = static_cast<SeatId>(i + 1);
-  }
-  return seat;
+  return matchToken(token, {record_.creatorHash, record_.invitationHashes});
 }
 
 void Game::join(const std::shared_ptr<Player>& player, const std::string& token) {
@@ -429,16 +424,20 @@ void Game::leave(const Player* player) {
   }
 }
 
-void Game::key(const Player* player, uint16_t key) {
+// A key counts when it comes from the seat that holds the keyboard, once
+// the program is live, and within the seat's keys a second.
+bool Game::keyCounts(const Player* player) {
   const Attached* a = attached(player);
-  if (!a || !live_ || !table_.holdsKeyboard(a->seat)) return;
-  toProgram(net::SeatKey{table_.keyboard().slot, key});
+  return a && live_ && table_.holdsKeyboard(a->seat) &&
+         keyRates_.at(static_cast<size_t>(a->seat)).take(KeyRate::Clock::now());
+}
+
+void Game::key(const Player* player, uint16_t key) {
+  if (keyCounts(player)) toProgram(net::SeatKey{table_.keyboard().slot, key});
 }
 
 void Game::breakKey(const Player* player, net::BreakKind which) {
-  const Attached* a = attached(player);
-  if (!a || !live_ || !table_.holdsKeyboard(a->seat)) return;
-  toProgram(net::SeatBreak{table_.keyboard().slot, which});
+  if (keyCounts(player)) toProgram(net::SeatBreak{table_.keyboard().slot, which});
 }
 
 void Game::resend(const std::shared_ptr<Player>& player) {

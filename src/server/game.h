@@ -15,6 +15,7 @@
 #include <sys/types.h>
 
 #include <array>
+#include <atomic>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/local/stream_protocol.hpp>
 #include <boost/asio/strand.hpp>
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "net/frames.h"
+#include "server/limits.h"
 #include "server/process.h"
 #include "server/send_queue.h"
 #include "server/store.h"
@@ -36,8 +38,10 @@ class Player;
 
 // What every game of a server shares.
 struct GameSettings {
-  std::string program;         // the game program
-  std::filesystem::path data;  // the server's data folder
+  std::string program;                   // the game program
+  std::filesystem::path data;            // the server's data folder
+  std::vector<std::string> programArgs;  // the program's first arguments: the limits of its folder
+  unsigned keysPerSecond = 0;            // of one seat; 0: no limit
 };
 
 class Game : public std::enable_shared_from_this<Game> {
@@ -50,6 +54,8 @@ class Game : public std::enable_shared_from_this<Game> {
   static std::optional<Record> make(const GameSettings& settings, std::string* token, std::string* why);
 
   const std::string& id() const { return record_.id; }
+  // From any thread.
+  bool over() const { return over_; }
   Strand& strand() { return strand_; }
 
   // Starts the program: afresh for a new game, else bringing the game
@@ -106,6 +112,7 @@ class Game : public std::enable_shared_from_this<Game> {
   Bytes statusFor(SeatId seat) const;
   void broadcastStatus();
   const Attached* attached(const Player* player) const;
+  bool keyCounts(const Player* player);
   std::optional<SeatId> seatOf(const std::string& token) const;
   void save();
   void log(const std::string& line) const;
@@ -117,6 +124,9 @@ class Game : public std::enable_shared_from_this<Game> {
   Record record_;
   Table table_;
   std::vector<Attached> attached_;
+  std::atomic<bool> over_ = false;
+  // The keys of each seat, by its SeatId.
+  std::vector<KeyRate> keyRates_;
 
   // The program's process. Each start has a generation, so that the end
   // of an earlier process is never taken for the current one's.

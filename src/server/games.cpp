@@ -1,5 +1,6 @@
 #include "server/games.h"
 
+#include <algorithm>
 #include <boost/asio/post.hpp>
 
 #include "server/log.h"
@@ -9,7 +10,8 @@ namespace qmx::server {
 
 namespace asio = boost::asio;
 
-Games::Games(asio::io_context& io, GameSettings settings) : io_(io), settings_(std::move(settings)), reaper_(io) {}
+Games::Games(asio::io_context& io, GameSettings settings, unsigned maxGames)
+    : io_(io), settings_(std::move(settings)), maxGames_(maxGames), reaper_(io) {}
 
 std::shared_ptr<Game> Games::add(Record record) {
   auto game = std::make_shared<Game>(io_, reaper_, settings_, std::move(record));
@@ -39,10 +41,22 @@ void Games::bringBack() {
   if (error) logLine("cannot read " + (settings_.data / "games").string() + ": " + error.message());
 }
 
-std::shared_ptr<Game> Games::create(std::string* token, std::string* why) {
-  std::optional<Record> record = Game::make(settings_, token, why);
-  if (!record) return nullptr;
-  auto game = add(std::move(*record));
+std::shared_ptr<Game> Games::create(std::string* token, std::string* why, Refusal* refusal) {
+  std::shared_ptr<Game> game;
+  {
+    // Under the lock from the count to the new game, so that the bound holds.
+    std::lock_guard lock(mutex_);
+    const auto inPlay = std::count_if(games_.begin(), games_.end(), [](const auto& g) { return !g.second->over(); });
+    if (maxGames_ != 0 && static_cast<unsigned>(inPlay) >= maxGames_) {
+      *refusal = Refusal::Full;
+      *why = "the server runs as many games as it may (" + std::to_string(maxGames_) + "); try again later";
+      return nullptr;
+    }
+    std::optional<Record> record = Game::make(settings_, token, why);
+    if (!record) return nullptr;
+    game = std::make_shared<Game>(io_, reaper_, settings_, std::move(*record));
+    games_.emplace(game->id(), game);
+  }
   logLine("game " + game->id() + ": created");
   asio::post(game->strand(), [game] { game->start(true); });
   return game;

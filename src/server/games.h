@@ -19,12 +19,16 @@ namespace qmx::server {
 
 class Games {
  public:
-  Games(boost::asio::io_context& io, GameSettings settings);
+  // At most `maxGames` games not over at a time (0: no limit).
+  Games(boost::asio::io_context& io, GameSettings settings, unsigned maxGames);
 
   // Loads the games of the data folder and starts again those not over.
   void bringBack();
-  // A new game, its program started; its creator's token in *token.
-  std::shared_ptr<Game> create(std::string* token, std::string* why);
+  // A new game, its program started; its creator's token in *token. Else
+  // nothing, with why, and `Full` in *refusal when the server runs as many
+  // games as it may.
+  enum class Refusal { None, Full };
+  std::shared_ptr<Game> create(std::string* token, std::string* why, Refusal* refusal);
   std::shared_ptr<Game> find(std::string_view id) const;
 
   // Stops every game (see Game::shutdown); `stopped` once all have.
@@ -45,6 +49,7 @@ class Games {
 
   boost::asio::io_context& io_;
   GameSettings settings_;
+  unsigned maxGames_;
   Reaper reaper_;
   mutable std::mutex mutex_;
   std::map<std::string, std::shared_ptr<Game>, std::less<>> games_;

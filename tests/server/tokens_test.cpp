@@ -49,5 +49,20 @@ TEST(Tokens, NewOnesAreRandomAndWellFormed) {
   }
 }
 
+TEST(Tokens, ATokenOpensItsOwnGamesSeatAndNoOther) {
+  const std::string game = "3f9c0d2a7b1e4c55";
+  TokenHashes hashes{hashOf(kToken), {}};
+  for (int slot = 1; slot <= 6; ++slot) {
+    hashes.invitations[static_cast<size_t>(slot - 1)] = hashOf(invitationToken(kToken, game, slot));
+  }
+  EXPECT_EQ(matchToken(kToken, hashes), 0);
+  EXPECT_EQ(matchToken(invitationToken(kToken, game, 4), hashes), 4);
+  // Another game's invitation, a token in capitals, the hash itself, nothing.
+  for (const std::string& wrong : {invitationToken(kToken, "3f9c0d2a7b1e4c56", 4),
+                                   std::string("0123456789ABCDEF0123456789ABCDEF"), hashOf(kToken), std::string()}) {
+    EXPECT_EQ(matchToken(wrong, hashes), std::nullopt) << wrong;
+  }
+}
+
 }  // namespace
 }  // namespace qmx::server
