@@ -42,7 +42,10 @@ void HttpSession::read() {
 
 void HttpSession::onHead(const beast::error_code& error, size_t headBytes) {
   if (error) return onRead(error);
-  parser_->body_limit(site_->limits.requestBytes - std::min(headBytes, site_->limits.requestBytes));
+  // A body of a given length is judged at once, a chunked one as it comes.
+  const size_t room = site_->limits.requestBytes - std::min(headBytes, site_->limits.requestBytes);
+  if (parser_->content_length().value_or(0) > room) return tooLarge();
+  parser_->body_limit(room);
   http::async_read(stream_, buffer_, *parser_,
                    [self = shared_from_this()](const beast::error_code& error, size_t) { self->onRead(error); });
 }

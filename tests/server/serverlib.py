@@ -9,6 +9,7 @@ import json
 import os
 import re
 import signal
+import ssl
 import struct
 import subprocess
 
@@ -39,30 +40,50 @@ def check(condition, what):
 
 
 class Server:
-    def __init__(self, binary, program, data, web=None):
+    """tls: (certificate file, key file), served with --tls-cert and
+    --tls-key and trusted by the clients; args: more of the command line."""
+
+    def __init__(self, binary, program, data, web=None, tls=None, args=()):
         self.data = data
         self.log_path = os.path.join(os.path.dirname(data), "server-%s.log" % os.path.basename(data))
-        command = [binary, "--listen", "127.0.0.1:0", "--data", data, "--game-program", program]
+        command = [binary, "--listen", "127.0.0.1:0", "--data", data, "--game-program", program] + list(args)
         if web:
             command += ["--web", web]
-        with open(self.log_path, "ab") as log:
-            self.process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=log)
+        self.context = None
+        if tls:
+            command += ["--tls-cert", tls[0], "--tls-key", tls[1]]
+            self.context = ssl.create_default_context(cafile=tls[0])
+        if "--log" not in args:
+            with open(self.log_path, "ab") as log:
+                self.process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=log)
+        else:
+            self.log_path = args[list(args).index("--log") + 1]
+            self.process = subprocess.Popen(command, stdout=subprocess.PIPE)
         line = self.process.stdout.readline().decode()
-        found = re.fullmatch(r"quelmordanix-server: listening on http://(127\.0\.0\.1:(\d+))/\n", line)
+        found = re.fullmatch(r"quelmordanix-server: listening on (https?)://(127\.0\.0\.1:(\d+))/\n", line)
         if not found:
             self.process.kill()
             raise Failure("the server did not start: %r\n%s" % (line, self.log()))
-        self.address = found.group(1)
-        self.port = int(found.group(2))
+        self.scheme = found.group(1)
+        check((self.scheme == "https") == bool(tls), "the server listens for %s" % self.scheme)
+        self.address = found.group(2)
+        self.port = int(found.group(3))
         self.clients = []
 
     def log(self):
+        if not os.path.exists(self.log_path):  # a log being rotated
+            return ""
         with open(self.log_path, errors="replace") as f:
             return f.read()
 
+    def connection(self):
+        if self.context:
+            return http.client.HTTPSConnection("127.0.0.1", self.port, timeout=TIMEOUT, context=self.context)
+        return http.client.HTTPConnection("127.0.0.1", self.port, timeout=TIMEOUT)
+
     def request(self, method, path, token=None, body=None, headers=None):
         """(status, headers, body bytes) of one HTTP request."""
-        connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=TIMEOUT)
+        connection = self.connection()
         all_headers = dict(headers or {})
         if token is not None:
             all_headers["Authorization"] = "Bearer " + token
@@ -83,8 +104,8 @@ class Server:
         status, _, body = self.request("GET", "/api/games/" + game, token)
         return status, json.loads(body) if body else None
 
-    def client(self, game, token=None):
-        client = Client(self, game, token)
+    def client(self, game, token=None, sockopt=()):
+        client = Client(self, game, token, sockopt)
         self.clients.append(client)
         return client
 
@@ -122,8 +143,10 @@ class Client:
     this seat's own private one (0x40 + slot), a tone is the public one
     (440 Hz) or this seat's (1000 + slot Hz)."""
 
-    def __init__(self, server, game, token=None):
-        self.ws = websocket.create_connection("ws://%s/api/games/%s/play" % (server.address, game), timeout=TIMEOUT)
+    def __init__(self, server, game, token=None, sockopt=()):
+        scheme = "wss" if server.context else "ws"
+        self.ws = websocket.create_connection("%s://%s/api/games/%s/play" % (scheme, server.address, game),
+                                              timeout=TIMEOUT, sslopt={"context": server.context}, sockopt=sockopt)
         self.page = bytearray(b" \x07" * CELLS)
         self.cursor = None
         self.mode = None
