@@ -22,6 +22,11 @@ namespace {
 
 // A connection that says nothing is closed after this.
 constexpr std::chrono::seconds kJoinWait{30};
+// What the system holds for a player beyond the send queue: some whole
+// screens, more than a text game ever has in flight. A client that takes
+// nothing then costs the server this and the queue, not the megabytes a
+// socket's buffer grows to by itself.
+constexpr int kSocketSendBuffer = 64 * 1024;
 
 }  // namespace
 
@@ -41,6 +46,8 @@ Player::~Player() { games_->playerGone(); }
 
 void Player::start(Request upgrade) {
   ws_.next_layer().tcp().expires_never();
+  boost::system::error_code ignored;
+  ws_.next_layer().tcp().socket().set_option(asio::socket_base::send_buffer_size(kSocketSendBuffer), ignored);
   ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
   ws_.read_message_max(frameBytes_);
   ws_.binary(true);

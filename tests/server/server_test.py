@@ -850,15 +850,9 @@ def case_slow(env):
     bob.until(lambda c: c.row(0) == "WAITING FOR ANN", "Bob's screen")
     ann.type("F")
     ann.until(lambda c: c.row(0) == "FLOOD DONE", "the flood's end for Ann")
-    # Ann plays on; once what waits for Bob fills his connection, a frame
-    # that he does not take within the timeout closes it.
-    for _ in range(TIMEOUT * 10):
-        if "a connection closed: it read nothing for 2 seconds" in server.log():
-            break
-        ann.type("x")
-        time.sleep(0.1)
-    else:
-        raise Failure("Bob's connection was never closed\n" + server.log())
+    # What waits for Bob fills his connection: a frame that he does not
+    # take within the timeout closes it.
+    wait_log(server, "a connection closed: it read nothing for 2 seconds")
     ann.until(lambda c: not c.status["seats"][1]["connected"], "Bob shown gone")
     ann.type("!")
     ann.until(lambda c: c.row(2).endswith("!"), "Ann plays on")
