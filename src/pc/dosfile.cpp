@@ -326,9 +326,10 @@ bool noRoomFor(const std::string& path) {
 // How many of `count` bytes written at the file's position fit in a
 // limited directory.
 int bytesThatFit(int fd, int count) {
+  if (folderBytes == 0) return count;
   struct stat st;
   const off_t at = lseek(fd, 0, SEEK_CUR);
-  if (folderBytes == 0 || at < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return count;
+  if (at < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return count;
   const uint64_t end = static_cast<uint64_t>(at) + static_cast<uint64_t>(count);
   const uint64_t size = static_cast<uint64_t>(st.st_size);
   const uint64_t growth = end > size ? end - size : 0;
