@@ -848,11 +848,17 @@ def case_slow(env):
     # Bob's connection takes little at a time, and he stops reading.
     bob = server.client(game, bob_token, sockopt=((socket.SOL_SOCKET, socket.SO_RCVBUF, 4096),))
     bob.until(lambda c: c.row(0) == "WAITING FOR ANN", "Bob's screen")
-    ann.type("F")
-    ann.until(lambda c: c.row(0) == "FLOOD DONE", "the flood's end for Ann")
-    # What waits for Bob fills his connection: a frame that he does not
-    # take within the timeout closes it.
-    wait_log(server, "a connection closed: it read nothing for 2 seconds")
+    # Once what waits for Bob fills his connection, a frame that he does
+    # not take within the timeout closes it. How much of a flood reaches
+    # his connection before his queue drops the rest depends on the
+    # machine's pace: Ann floods the screen until it is full.
+    closed = "a connection closed: it read nothing for 2 seconds"
+    for mark in "abcdefghij":
+        if closed in server.log():
+            break
+        ann.type("F" + mark)
+        ann.until(lambda c: c.row(0) == "FLOOD DONE" and c.row(2).endswith(mark), "the flood's end for Ann")
+    wait_log(server, closed)
     ann.until(lambda c: not c.status["seats"][1]["connected"], "Bob shown gone")
     ann.type("!")
     ann.until(lambda c: c.row(2).endswith("!"), "Ann plays on")
