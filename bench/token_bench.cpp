@@ -15,7 +15,8 @@ namespace {
 const std::string kWrong = "0123456789abcdef0123456789abcdef";
 
 void wrongToken(benchmark::State& state) {
-  qmx::server::TokenHashes game{qmx::server::hashOf(qmx::server::newToken()), {}};
+  qmx::server::TokenHashes game{
+      qmx::server::hashOf(qmx::server::newToken()), {}, qmx::server::hashOf(qmx::server::newToken())};
   for (std::string& hash : game.invitations) hash = qmx::server::hashOf(qmx::server::newToken());
   for (auto _ : state) benchmark::DoNotOptimize(qmx::server::matchToken(kWrong, game));
 }

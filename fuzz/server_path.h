@@ -7,10 +7,10 @@
 // Whatever comes, the server must answer as it says: a message taken is
 // exactly one frame of a kind a client sends, join first and once; a
 // refusal is a close reason that fits a close frame; a request's route
-// names no file outside the page's folder, a new game only for an empty
-// body or a JSON object, and every link it makes is one a client takes
-// back. No other ending, and under the sanitizers no read or write out of
-// bounds.
+// names no file outside the page's folder, a new game (or a change of who
+// may watch one) only for an empty body or a JSON object with `spectate`
+// alone, and every link it makes is one a client takes back. No other ending, and under the sanitizers no read or write
+// out of bounds.
 #pragma once
 
 #include <boost/asio/buffer.hpp>
@@ -83,13 +83,18 @@ inline std::string takeRequest(const uint8_t* data, std::size_t size, const serv
         if (found->compare(0, webRoot.size() + 1, webRoot + "/") != 0) return "a file outside the folder: " + *found;
       }
       break;
-    case server::Route::Kind::Create: {
+    case server::Route::Kind::Create:
+    case server::Route::Kind::Spectate: {
+      if (!route.spectate) return "no word on whether spectators may watch";
       const std::string& body = request.body();
       if (body.find_first_not_of(" \t\r\n") != std::string::npos) {
         boost::system::error_code bad;
-        if (!boost::json::parse(body, bad).is_object() || bad) return "a new game for a body that is no object";
+        const boost::json::value value = boost::json::parse(body, bad);
+        const boost::json::object* object = bad ? nullptr : value.if_object();
+        if (!object || object->size() > 1) return "a body that says more than whether spectators may watch";
       }
-      break;
+      if (route.kind == server::Route::Kind::Create) break;
+      [[fallthrough]];
     }
     case server::Route::Kind::Describe:
     case server::Route::Kind::Play:
@@ -108,12 +113,14 @@ inline std::string takeRequest(const uint8_t* data, std::size_t size, const serv
   for (const server::LinkBase& base :
        {server::LinkBase{"", false, "127.0.0.1:8080"}, server::LinkBase{"", true, "[::1]:8443"},
         server::LinkBase{"https://games.example.org", false, "127.0.0.1:8080"}}) {
-    const std::string link = server::linkStart(request, base, game) + token;
-    const std::optional<net::Link> parsed = net::parseLink(link);
-    if (!parsed || parsed->game != game || parsed->token != token) return "a link no client takes: " + link;
-    if (base.tls && !parsed->secure) return "an http link from a TLS server: " + link;
-    if (!base.publicUrl.empty() && link.compare(0, base.publicUrl.size(), base.publicUrl) != 0) {
-      return "a link that is not the public address: " + link;
+    for (const std::string& opens : {token, std::string(net::kReplay)}) {
+      const std::string link = server::linkStart(request, base, game) + opens;
+      const std::optional<net::Link> parsed = net::parseLink(link);
+      if (!parsed || parsed->game != game || parsed->token != opens) return "a link no client takes: " + link;
+      if (base.tls && !parsed->secure) return "an http link from a TLS server: " + link;
+      if (!base.publicUrl.empty() && link.compare(0, base.publicUrl.size(), base.publicUrl) != 0) {
+        return "a link that is not the public address: " + link;
+      }
     }
   }
   return "";

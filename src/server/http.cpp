@@ -101,9 +101,12 @@ void HttpSession::route(Request request) {
     case Route::Kind::File:
       return file(request, route.name);
     case Route::Kind::Create:
-      return create(request);
+      return create(request, *route.spectate);
     case Route::Kind::Describe:
-      return describe(request, route.game, route.token);
+    case Route::Kind::Spectate:
+      return describe(request, route.game, route.token, route.spectate);
+    case Route::Kind::Replays:
+      return replays(request);
     case Route::Kind::Play: {
       auto player =
           std::make_shared<Player>(std::move(stream_), std::move(held_), site_->games, route.game, site_->limits);
@@ -136,13 +139,13 @@ void HttpSession::file(const Request& request, const std::string& name) {
   respond(std::move(response));
 }
 
-void HttpSession::create(const Request& request) {
+void HttpSession::create(const Request& request, bool spectate) {
   std::string token;
   std::string why;
   std::shared_ptr<Game> game;
   Games::Refusal refusal = Games::Refusal::None;
   try {
-    game = site_->games->create(&token, &why, &refusal);
+    game = site_->games->create(spectate, &token, &why, &refusal);
   } catch (const std::exception& e) {
     why = e.what();
   }
@@ -160,8 +163,10 @@ void HttpSession::create(const Request& request) {
 }
 
 // A game that does not exist and a token that is wrong get the same answer
-// after the same work.
-void HttpSession::describe(const Request& request, const std::string& id, const std::string& token) {
+// after the same work. With `spectate` (PATCH), the creator lets spectators
+// in or shuts them out.
+void HttpSession::describe(const Request& request, const std::string& id, const std::string& token,
+                           std::optional<bool> spectate) {
   std::shared_ptr<Game> game = isGameId(id) ? site_->games->find(id) : nullptr;
   if (!game) {
     matchNoGame(token);
@@ -170,8 +175,9 @@ void HttpSession::describe(const Request& request, const std::string& id, const 
   }
   // The game answers on its strand; the answer is written on ours.
   asio::post(game->strand(),
-             [self = shared_from_this(), game, request, token, link = linkStart(request, site_->links, id)] {
-               std::optional<std::string> described = game->describe(token, link);
+             [self = shared_from_this(), game, request, token, spectate, link = linkStart(request, site_->links, id)] {
+               std::optional<std::string> described =
+                   spectate ? game->setSpectating(token, *spectate, link) : game->describe(token, link);
                asio::post(self->stream_.get_executor(), [self, game, request, described = std::move(described)] {
                  if (!described) {
                    logLine("game " + game->id() + ": a request refused: a wrong token");
@@ -180,6 +186,22 @@ void HttpSession::describe(const Request& request, const std::string& id, const 
                  self->respond(self->json(request, http::status::ok, *described));
                });
              });
+}
+
+// The games that ended lately and may be watched again, for the front page.
+void HttpSession::replays(const Request& request) {
+  constexpr size_t kListed = 20;
+  boost::json::array games;
+  for (const Record& record : site_->games->toWatch(kListed)) {
+    boost::json::array players;
+    for (const SeatName& seat : record.seats) players.push_back(boost::json::string(seat.name));
+    games.push_back(
+        boost::json::object{{"game", record.id},
+                            {"replay", linkStart(request, site_->links, record.id) + std::string(net::kReplay)},
+                            {"players", std::move(players)},
+                            {"gameTurn", record.keyboard.gameTurn}});
+  }
+  respond(json(request, http::status::ok, boost::json::serialize(boost::json::object{{"games", std::move(games)}})));
 }
 
 void HttpSession::respond(Response response) {

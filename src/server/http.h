@@ -41,8 +41,9 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   void onRead(const boost::beast::error_code& error);
   void tooLarge();
   void route(Request request);
-  void describe(const Request& request, const std::string& id, const std::string& token);
-  void create(const Request& request);
+  void describe(const Request& request, const std::string& id, const std::string& token, std::optional<bool> spectate);
+  void create(const Request& request, bool spectate);
+  void replays(const Request& request);
   void file(const Request& request, const std::string& name);
   void respond(Response response);
   Response answer(const Request& request, boost::beast::http::status status, const char* type, std::string body);

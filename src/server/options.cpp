@@ -28,6 +28,11 @@ const char* const kUsage =
     "                       address each request names\n"
     "  --log FILE           write the log to FILE, opened again on SIGHUP\n"
     "                       (default: standard error)\n"
+    "  --spectators N       at most N spectators watch a game (default 32;\n"
+    "                       0: no game may be watched)\n"
+    "  --park-after SECONDS a game nobody has been connected to for this long\n"
+    "                       is parked: its program ends until someone comes\n"
+    "                       back (default 600; 0: at once)\n"
     "\n"
     "Limits (0: none, where it says so; sizes take a K or M after them):\n"
     "  --max-frame BYTES    a player's WebSocket message (default 1K; the\n"
@@ -39,7 +44,8 @@ const char* const kUsage =
     "  --max-connections-per-address N\n"
     "                       open connections from one address (default 32;\n"
     "                       0: none, behind a proxy that limits them)\n"
-    "  --max-games N        games not over on the server (default 100; 0: none)\n"
+    "  --max-games N        games not over on the server, parked ones too\n"
+    "                       (default 100; 0: none)\n"
     "  --max-game-files N   files in a game's folder (default 64; 0: none)\n"
     "  --max-game-bytes BYTES\n"
     "                       bytes in a game's folder (default 4M; 0: none)\n"
@@ -73,7 +79,8 @@ bool parseListen(const std::string& text, Options* options) {
 // A whole number from `least` to `most`, with K or M after it (times 1024
 // or 1024 * 1024) where `sized`.
 template <class Number>
-bool parseNumber(const char* text, bool sized, Number least, Number* out) {
+bool parseNumber(const char* text, bool sized, Number least, Number* out,
+                 Number most = std::numeric_limits<Number>::max()) {
   if (*text < '0' || *text > '9') return false;
   char* end = nullptr;
   errno = 0;
@@ -86,8 +93,8 @@ bool parseNumber(const char* text, bool sized, Number least, Number* out) {
     scale = 1024 * 1024;
     ++end;
   }
-  const unsigned long long most = std::numeric_limits<Number>::max();
-  if (errno != 0 || *end != '\0' || value > most / scale || value * scale < static_cast<unsigned long long>(least)) {
+  const auto top = static_cast<unsigned long long>(most);
+  if (errno != 0 || *end != '\0' || value > top / scale || value * scale < static_cast<unsigned long long>(least)) {
     return false;
   }
   *out = static_cast<Number>(value * scale);
@@ -177,6 +184,14 @@ Options parseOptions(int argc, const char* const* argv) {
       if (!parseNumber<unsigned>(given, false, 1, &seconds))
         fail("--send-timeout wants a number of seconds, 1 or more");
       limits.sendTimeout = std::chrono::seconds(seconds);
+    } else if ((given = value("--spectators"))) {
+      if (!parseNumber<int>(given, false, 0, &options.spectators, 10000)) {
+        fail("--spectators wants a number from 0 to 10000");
+      }
+    } else if ((given = value("--park-after"))) {
+      if (!parseNumber<int>(given, false, 0, &options.parkAfter, 86400 * 365)) {
+        fail("--park-after wants a number of seconds");
+      }
     } else {
       fail(std::string("unknown option ") + arg);
     }

@@ -20,6 +20,10 @@ struct Options {
   std::string tlsKey;
   std::string publicUrl;  // "https://HOST[:PORT]": the start of every link; empty: from each request
   Limits limits;
+  // Watching and parking.
+  int spectators = 32;  // at most this many watch a game (0: nobody)
+  int parkAfter = 600;  // seconds a game waits with nobody connected before it is parked
+
   bool help = false;
   bool version = false;
   std::string error;

@@ -88,7 +88,7 @@ void Player::onFrame() {
   if (const auto* join = std::get_if<net::Join>(&*message.frame)) {
     joined_ = true;
     joinTimer_.cancel();
-    std::shared_ptr<Game> game = isGameId(gameId_) ? games_->find(gameId_) : nullptr;
+    std::shared_ptr<Game> game = games_->find(gameId_);
     if (!game) {
       // As much work as a wrong token for a game that exists.
       matchNoGame(join->token);
@@ -100,7 +100,7 @@ void Player::onFrame() {
     asio::post(game->strand(), [game, self = shared_from_this(), token = join->token] { game->join(self, token); });
     return;
   }
-  std::shared_ptr<Game> game = game_.lock();
+  const std::shared_ptr<Game>& game = game_;
   if (!game) return;
   if (const auto* key = std::get_if<net::Key>(&*message.frame)) {
     asio::post(game->strand(), [game, self = shared_from_this(), key = key->key] { game->key(self.get(), key); });
@@ -168,10 +168,8 @@ void Player::write() {
     }
     return;
   }
-  if (queue_.wantsWhole()) {
-    if (std::shared_ptr<Game> game = game_.lock()) {
-      asio::post(game->strand(), [game, self = shared_from_this()] { game->resend(self); });
-    }
+  if (queue_.wantsWhole() && game_) {
+    asio::post(game_->strand(), [game = game_, self = shared_from_this()] { game->resend(self); });
   }
 }
 
@@ -180,8 +178,10 @@ void Player::finished() {
   joinTimer_.cancel();
   writeTimer_.cancel();
   queue_.clear();
-  if (std::shared_ptr<Game> game = game_.lock()) {
-    asio::post(game->strand(), [game, self = shared_from_this()] { game->leave(self.get()); });
+  // The game is let go: it may be parked, and forgotten.
+  if (std::shared_ptr<Game> game = std::exchange(game_, nullptr)) {
+    Game::Strand& strand = game->strand();
+    asio::post(strand, [game = std::move(game), self = shared_from_this()] { game->leave(self.get()); });
   }
 }
 

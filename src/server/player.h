@@ -57,7 +57,7 @@ class Player : public std::enable_shared_from_this<Player> {
   Held held_;
   std::shared_ptr<Games> games_;
   std::string gameId_;
-  std::weak_ptr<Game> game_;
+  std::shared_ptr<Game> game_;  // from the join on, until the connection is gone
   boost::beast::flat_buffer buffer_;
   boost::asio::steady_timer joinTimer_;
   // A message that the client does not take within the limit ends the

@@ -48,28 +48,46 @@ Route with(Route::Kind kind, std::string_view text, bool api) {
   return route;
 }
 
-// A new game takes no settings: its body is empty, or a JSON object.
-bool plainCreateBody(const std::string& body) {
-  if (body.find_first_not_of(" \t\r\n") == std::string::npos) return true;
+// The `spectate` of a body that is {"spectate": BOOL}, or `absent` for an
+// empty body or object; nothing for any other body.
+std::optional<bool> spectateIn(const std::string& body, std::optional<bool> absent) {
+  if (body.find_first_not_of(" \t\r\n") == std::string::npos) return absent;
   boost::system::error_code error;
   const boost::json::value value = boost::json::parse(body, error);
-  return !error && value.is_object();
+  const boost::json::object* object = error ? nullptr : value.if_object();
+  const boost::json::value* spectate = object ? object->if_contains("spectate") : nullptr;
+  if (!object || object->size() != (spectate ? 1 : 0) || (spectate && !spectate->is_bool())) return std::nullopt;
+  return spectate ? std::optional<bool>(spectate->get_bool()) : absent;
 }
 
 Route api(const Request& request, std::string_view target, bool reading) {
   constexpr std::string_view kGames = "/api/games/";
   if (target == "/api/games") {
     if (request.method() != http::verb::post) return notAllowed("POST", true);
-    if (!plainCreateBody(request.body())) return bad("a new game's body is empty or a JSON object", true);
-    return with(Route::Kind::Create, "", true);
+    Route route = with(Route::Kind::Create, "", true);
+    route.spectate = spectateIn(request.body(), true);
+    if (!route.spectate) {
+      return bad("a new game's body is empty or the JSON object {\"spectate\": true or false}", true);
+    }
+    return route;
+  }
+  if (target == "/api/replays") {
+    if (!reading) return notAllowed("GET, HEAD", true);
+    return with(Route::Kind::Replays, "", true);
   }
   if (!startsWith(target, kGames)) return notFound(errorJson("no such thing"));
   const std::string_view rest = target.substr(kGames.size());
   const size_t slash = rest.find('/');
   if (rest.empty()) return notFound(errorJson("no such thing"));
   if (slash == std::string_view::npos) {
-    if (!reading) return notAllowed("GET, HEAD", true);
-    Route route = with(Route::Kind::Describe, rest, true);
+    const bool patch = request.method() == http::verb::patch;
+    if (!reading && !patch) return notAllowed("GET, HEAD, PATCH", true);
+    Route route = with(patch ? Route::Kind::Spectate : Route::Kind::Describe, rest, true);
+    // Judged before the game is looked for: the answer tells nothing of it.
+    if (patch) {
+      route.spectate = spectateIn(request.body(), std::nullopt);
+      if (!route.spectate) return bad("the body is the JSON object {\"spectate\": true or false}", true);
+    }
     const std::string_view authorization = request[http::field::authorization];
     if (startsWith(authorization, "Bearer ")) route.token = authorization.substr(7);
     return route;

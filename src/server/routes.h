@@ -6,6 +6,7 @@
 
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/string_body.hpp>
+#include <optional>
 #include <string>
 
 namespace qmx::server {
@@ -21,8 +22,10 @@ struct Route {
     Front,       // GET /: the front page
     GamePage,    // GET /game/ID: the page that plays
     File,        // GET of one of the page's files: `name`
-    Create,      // POST /api/games
+    Create,      // POST /api/games, `spectate` from its body
     Describe,    // GET /api/games/ID: `game`, with `token` from Authorization
+    Spectate,    // PATCH /api/games/ID: as Describe, and `spectate` from its body
+    Replays,     // GET /api/replays: the games to watch again
     Play,        // the WebSocket of /api/games/ID/play: `game`
     NotFound,    // 404, `body` its JSON answer
     NotAllowed,  // 405, `allow` the methods that are
@@ -32,8 +35,9 @@ struct Route {
   std::string game;  // Describe, Play: as the path has it, checked by the game's lookup
   std::string name;  // File: as the path has it, checked by WebFiles
   std::string token;
-  std::string body;  // NotFound
-  std::string why;   // BadRequest
+  std::optional<bool> spectate;  // Create, Spectate: whether spectators may watch
+  std::string body;              // NotFound
+  std::string why;               // BadRequest
   const char* allow = "";
   bool api = false;  // the answer is JSON
 };

@@ -25,18 +25,22 @@ namespace {
 // players' close handshakes.
 constexpr std::chrono::seconds kStopWait{3};
 
-// What every game's program is told: the limits of its folder.
+// The arguments that tell a game's program the limits of its folder.
+std::vector<std::string> folderLimits(const Limits& limits) {
+  std::vector<std::string> args;
+  if (limits.gameFiles != 0) args.insert(args.end(), {"--folder-files", std::to_string(limits.gameFiles)});
+  if (limits.gameBytes != 0) args.insert(args.end(), {"--folder-bytes", std::to_string(limits.gameBytes)});
+  return args;
+}
+
+// What every game shares.
 GameSettings settingsOf(const Options& options) {
-  GameSettings settings{options.program, options.data, {}, options.limits.keysPerSecond};
-  if (options.limits.gameFiles != 0) {
-    settings.programArgs.insert(settings.programArgs.end(),
-                                {"--folder-files", std::to_string(options.limits.gameFiles)});
-  }
-  if (options.limits.gameBytes != 0) {
-    settings.programArgs.insert(settings.programArgs.end(),
-                                {"--folder-bytes", std::to_string(options.limits.gameBytes)});
-  }
-  return settings;
+  return {.program = options.program,
+          .data = options.data,
+          .programArgs = folderLimits(options.limits),
+          .keysPerSecond = options.limits.keysPerSecond,
+          .spectators = options.spectators,
+          .parkAfter = std::chrono::seconds(options.parkAfter)};
 }
 
 }  // namespace
@@ -74,6 +78,8 @@ bool Server::open(std::string* why) {
                                 : "cannot lock " + lockPath + ": " + std::strerror(errno);
     return false;
   }
+  if (!prepareReplays(options_.data, why)) return false;
+  games_->countInPlay();
 
   boost::system::error_code error;
   const asio::ip::address address = asio::ip::make_address(options_.host, error);
@@ -97,7 +103,6 @@ bool Server::open(std::string* why) {
       Site{games_, WebFiles(options_.web), LinkBase{options_.publicUrl, tls_ != nullptr, listening}, options_.limits});
   if (!options_.web.empty() && site_->web.empty()) logLine("no page files: cannot read " + options_.web);
 
-  games_->bringBack();
   signals_.async_wait([self = shared_from_this()](const boost::system::error_code& error, int) {
     if (!error) self->stop();
   });

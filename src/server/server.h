@@ -4,8 +4,8 @@
 // or SIGINT it stops taking connections, closes every player's WebSocket
 // with 1012 and every game's socket (the games' programs end at once, their
 // journals holding everything), waits a little for them, and ends; started
-// again, it brings the games back. SIGHUP opens the log file again and
-// loads the TLS certificate again.
+// again, it brings each game back when someone joins it. SIGHUP opens the
+// log file again and loads the TLS certificate again.
 #pragma once
 
 #include <boost/asio/io_context.hpp>
@@ -30,8 +30,8 @@ class Server : public std::enable_shared_from_this<Server> {
   Server(boost::asio::io_context& io, const Options& options);
   ~Server();
 
-  // Locks the data folder, brings its games back and listens; prints the
-  // address on standard output. False, with the reason, if it cannot.
+  // Locks the data folder, counts its games not over and listens; prints
+  // the address on standard output. False, with the reason, if it cannot.
   bool open(std::string* why);
 
  private:

@@ -33,6 +33,19 @@ bool isHex(std::string_view text, size_t digits) {
   return true;
 }
 
+// HMAC-SHA-256 keyed with the creator's token over "GAME/WHAT", its first
+// 128 bits as hex.
+std::string derivedToken(std::string_view creatorToken, std::string_view game, const std::string& what) {
+  const std::string message = std::string(game) + "/" + what;
+  unsigned char mac[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  if (HMAC(EVP_sha256(), creatorToken.data(), static_cast<int>(creatorToken.size()),
+           reinterpret_cast<const unsigned char*>(message.data()), message.size(), mac, &size) == nullptr) {
+    throw std::runtime_error("HMAC-SHA-256 failed");
+  }
+  return hex(mac, 16);
+}
+
 }  // namespace
 
 std::string randomHex(size_t bytes) {
@@ -74,13 +87,14 @@ std::optional<int> matchToken(std::string_view token, const TokenHashes& hashes)
   for (size_t i = 0; i < hashes.invitations.size(); ++i) {
     if (sameHash(hash, hashes.invitations[i])) seat = static_cast<int>(i + 1);
   }
+  if (sameHash(hash, hashes.spectator)) seat = kSpectatorsToken;
   return seat;
 }
 
 void matchNoGame(std::string_view token) {
   // Hashes of tokens nobody has: nothing matches them.
   static const TokenHashes decoy = [] {
-    TokenHashes hashes{hashOf(newToken()), {}};
+    TokenHashes hashes{hashOf(newToken()), {}, hashOf(newToken())};
     for (std::string& h : hashes.invitations) h = hashOf(newToken());
     return hashes;
   }();
@@ -91,14 +105,11 @@ void matchNoGame(std::string_view token) {
 }
 
 std::string invitationToken(std::string_view creatorToken, std::string_view game, int slot) {
-  const std::string message = std::string(game) + "/" + std::to_string(slot);
-  unsigned char mac[EVP_MAX_MD_SIZE];
-  unsigned int size = 0;
-  if (HMAC(EVP_sha256(), creatorToken.data(), static_cast<int>(creatorToken.size()),
-           reinterpret_cast<const unsigned char*>(message.data()), message.size(), mac, &size) == nullptr) {
-    throw std::runtime_error("HMAC-SHA-256 failed");
-  }
-  return hex(mac, 16);
+  return derivedToken(creatorToken, game, std::to_string(slot));
+}
+
+std::string spectatorToken(std::string_view creatorToken, std::string_view game) {
+  return derivedToken(creatorToken, game, "spectator");
 }
 
 }  // namespace qmx::server

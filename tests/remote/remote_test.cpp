@@ -176,7 +176,7 @@ TEST(Remote, AGameKilledInAPlayersOrdersComesBackAsItWas) {
   ASSERT_LT(kill, played.waits.size());
 
   GameHome at;
-  Page shown;
+  Page shown, everybodys;
   net::Keyboard keyboard;
   net::Seats seats;
   {
@@ -187,13 +187,15 @@ TEST(Remote, AGameKilledInAPlayersOrdersComesBackAsItWas) {
     }
     ASSERT_TRUE(game.toWaiting());
     shown = game.screens.current();
+    everybodys = game.screens.publicPage;
     keyboard = game.screens.lastKeyboard.value();
     seats = game.screens.lastSeats.value();
     game.kill9();
   }
 
-  // Brought back, it tells the seats and who holds the keyboard, and shows
-  // him his screen whole, before anything else.
+  // Brought back, it tells the seats, shows the other players the screen
+  // they had, and who holds the keyboard, and shows him his screen whole,
+  // before anything else.
   RemoteGame game(at.folder, {"--replay", "../first.qmj", "--replay-speed", "0", "--record", "../second.qmj"});
   std::string frames;
   std::optional<net::Frame> frame;
@@ -206,10 +208,11 @@ TEST(Remote, AGameKilledInAPlayersOrdersComesBackAsItWas) {
     if (const auto* video = std::get_if<net::Video>(&*frame)) frames += std::to_string(video->cells.size() / 2);
   }
   ASSERT_TRUE(frame);
-  EXPECT_EQ(frames, "seats keyboard mode video2000 cursor");
+  EXPECT_EQ(frames, "seats keyboard mode video2000 cursor keyboard mode video2000 cursor");
   EXPECT_EQ(game.screens.lastSeats, seats);
   EXPECT_EQ(game.screens.lastKeyboard, keyboard);
   EXPECT_EQ(game.screens.current(), shown);
+  EXPECT_EQ(game.screens.publicPage, everybodys) << screenText(game.screens.publicPage);
 
   // Played on, it is the game played without the kill, to its saved bytes.
   game.keys(game.screens.audience.slot, {played.keys[kill]});

@@ -46,6 +46,8 @@ TEST(Routes, EachRequestItsAnswer) {
       {request(http::verb::post, "/api/games"), Kind::Create, "", ""},
       {request(http::verb::post, "/api/games", "{}"), Kind::Create, "", ""},
       {request(http::verb::post, "/api/games", " {\"spectate\": true}\r\n"), Kind::Create, "", ""},
+      {request(http::verb::post, "/api/games", "{\"spectate\": 1}"), Kind::BadRequest, "", ""},
+      {request(http::verb::post, "/api/games", "{\"spectate\": true, \"x\": 1}"), Kind::BadRequest, "", ""},
       {request(http::verb::post, "/api/games", "[]"), Kind::BadRequest, "", ""},
       {request(http::verb::post, "/api/games", "{\"a\":"), Kind::BadRequest, "", ""},
       {request(http::verb::post, "/api/games", std::string("\0", 1)), Kind::BadRequest, "", ""},
@@ -53,6 +55,11 @@ TEST(Routes, EachRequestItsAnswer) {
       {request(http::verb::delete_, "/api/games/" + kGame), Kind::NotAllowed, "", ""},
       {request(http::verb::put, "/index.html"), Kind::NotAllowed, "", ""},
       {request(http::verb::get, "/api/games/" + kGame), Kind::Describe, kGame, ""},
+      {request(http::verb::patch, "/api/games/" + kGame, "{\"spectate\": false}"), Kind::Spectate, kGame, ""},
+      {request(http::verb::patch, "/api/games/" + kGame), Kind::BadRequest, "", ""},
+      {request(http::verb::patch, "/api/games/" + kGame, "{}"), Kind::BadRequest, "", ""},
+      {request(http::verb::get, "/api/replays"), Kind::Replays, "", ""},
+      {request(http::verb::post, "/api/replays"), Kind::NotAllowed, "", ""},
       {request(http::verb::get, "/api/games/../games"), Kind::NotFound, "", ""},
       {request(http::verb::get, "/api/games/"), Kind::NotFound, "", ""},
       {request(http::verb::get, "/api/other"), Kind::NotFound, "", ""},
@@ -71,6 +78,11 @@ TEST(Routes, EachRequestItsAnswer) {
   }
   EXPECT_EQ(routeOf(request(http::verb::get, "/api/games/" + kGame + "/x")).body, kNoSuchGame);
   EXPECT_STREQ(routeOf(request(http::verb::get, "/api/games")).allow, "POST");
+  EXPECT_STREQ(routeOf(request(http::verb::put, "/api/games/" + kGame)).allow, "GET, HEAD, PATCH");
+  // Whether spectators may watch: a new game's, by default yes; a PATCH's.
+  EXPECT_EQ(routeOf(request(http::verb::post, "/api/games")).spectate, true);
+  EXPECT_EQ(routeOf(request(http::verb::post, "/api/games", "{\"spectate\": false}")).spectate, false);
+  EXPECT_EQ(routeOf(request(http::verb::patch, "/api/games/" + kGame, "{\"spectate\": true}")).spectate, true);
 }
 
 TEST(Routes, TheTokenComesFromTheAuthorization) {

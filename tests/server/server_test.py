@@ -31,10 +31,11 @@ over HTTP and WebSocket as players' clients drive it.
              wss by a client that checks the certificate (and by the
              terminal program with the real game, with --trust); SIGHUP
              loads a new certificate and opens the --log file again
-  limits     each limit refused as it says: games (503), a request (413),
-             a message (1009), a seat's keys a second (dropped, in order),
-             the connections of an address, the game folder's limits given
-             to the game's program; and --public-url in the links
+  limits     each limit refused as it says: games (503, those of an
+             earlier run counted), a request (413), a message (1009), a
+             seat's keys a second (dropped, in order), the connections of
+             an address, the game folder's limits given to the game's
+             program; and --public-url in every link
   spy        a seat that tries everything it may not (other games and seats,
              every kind of frame a client does not send, keys out of turn,
              a flood, half-open connections) sees nothing of another's
@@ -43,6 +44,16 @@ over HTTP and WebSocket as players' clients drive it.
   slow       a client that stops reading while a flood goes by is closed
              after --send-timeout, the game plays on, and the seat joined
              again is shown the latest whole screen
+  spectate   a spectator sees the public screens only (a spy checks every
+             frame), types nothing, is no seat; at most --spectators watch;
+             the creator shuts spectators out and lets them in again; a game
+             made closed to them
+  replay     a game that is over is watched again: every screen, private
+             ones too, and no key taken; a game in play, or closed to
+             spectators, cannot be
+  park       a game nobody is connected to is parked (its program gone) and
+             brought back whole by the next join, and played on; a server
+             that starts starts no game until someone joins it
 
 Usage: server_test.py CASE QUELMORDANIX-SERVER FAKEGAME
 The tls case also plays the real game when QMX_REMOTE and QMX_CLIENT name
@@ -77,8 +88,16 @@ from serverlib import TIMEOUT, Failure, Server, check  # noqa: E402
 NO_SUCH_GAME = (404, b'{"error": "no such game"}')
 
 
+def derived(token, game, what):
+    return hmac.new(token.encode(), ("%s/%s" % (game, what)).encode(), hashlib.sha256).hexdigest()[:32]
+
+
 def invitation(token, game, slot):
-    return hmac.new(token.encode(), ("%s/%d" % (game, slot)).encode(), hashlib.sha256).hexdigest()[:32]
+    return derived(token, game, slot)
+
+
+def spectator(token, game):
+    return derived(token, game, "spectator")
 
 
 class Env:
@@ -93,11 +112,12 @@ class Env:
         self.servers.append(server)
         return server
 
-    def game(self, server):
-        game, token, _ = server.create()
+    def game(self, server, body=None):
+        game, token, _ = server.create(body)
         self.tokens.add(token)
         for slot in range(1, 7):
             self.tokens.add(invitation(token, game, slot))
+        self.tokens.add(spectator(token, game))
         return game, token
 
     def game_dir(self, game):
@@ -126,10 +146,10 @@ def keys(text, slot):
     return [(slot, ord(c)) for c in text]
 
 
-def setup(env, server):
+def setup(env, server, body=None):
     """A game past its setup, Ann (the creator, slot 1) holding the keyboard
     on the public screen: (game, token, ann)."""
-    game, token = env.game(server)
+    game, token = env.game(server, body)
     ann = server.client(game, token)
     ann.until(lambda c: c.row(0) == "FAKE GAME" and c.text() == "the setup", "the title")
     ann.type("S")
@@ -153,7 +173,7 @@ def case_api(env):
           "the front page: %d" % status)
 
     game, token, answer = server.create()
-    env.tokens.add(token)
+    env.tokens.update([token, spectator(token, game)])
     check(re.fullmatch("[0-9a-f]{16}", game) and re.fullmatch("[0-9a-f]{32}", token), "game and token: %r" % answer)
     check(answer["creator"] == "http://%s/game/%s#%s" % (server.address, game, token), "creator link: %r" % answer)
     status, _, body = server.request("POST", "/api/games", headers={"Host": "games.example:8443"})
@@ -162,7 +182,9 @@ def case_api(env):
 
     status, body = server.describe(game, token)
     check(status == 200 and body == {"game": game, "state": "setup", "gameTurn": 0, "keyboard": 0,
-                                     "private": False, "seats": [], "end": None}, "a new game: %r" % body)
+                                     "private": False, "seats": [], "watchers": 0, "spectating": True,
+                                     "spectate": "http://%s/game/%s#%s" % (server.address, game, spectator(token, game)),
+                                     "replay": None, "end": None}, "a new game: %r" % body)
 
     # Before the setup is over no invitation opens a seat.
     early = server.client(game, invitation(token, game, 2))
@@ -479,6 +501,193 @@ def case_end(env):
     check(late.until_closed()[0] == 1000 and late.end == (0, "the game ended"), "after a restart: %r" % (late.end,))
 
 
+# ---------------------------------------------------------------- spectate
+
+def patch(server, game, token, body):
+    status, _, answer = server.request("PATCH", "/api/games/" + game, token, body=json.dumps(body).encode())
+    return status, json.loads(answer) if answer else None
+
+
+def case_spectate(env):
+    server = env.server(args=["--spectators", "2"])
+    game, token, ann = setup(env, server)
+    link = "http://%s/game/%s#" % (server.address, game)
+    watcher = spectator(token, game)
+    status, body = server.describe(game, token)
+    check(body["spectating"] and body["spectate"] == link + watcher, "the creator's spectators' link: %r" % body)
+
+    # The spy checks every frame it is sent against the public screen.
+    spy = server.client(game, watcher)
+    spy.until(lambda c: c.row(0) == "WAITING FOR ANN" and c.text() == "waiting for Ann", "the spy's screen")
+    check(spy.status["you"] is None and spy.status["watching"] is True, "the spy's status: %r" % spy.status)
+    ann.until(lambda c: c.status["watchers"] == 1, "Ann told of a spectator")
+    check([s["connected"] for s in ann.status["seats"]] == [True, False, False] and ann.status["keyboard"] == 1,
+          "a spectator is no seat: %r" % ann.status)
+
+    ann.type("TG")
+    ann.until(lambda c: c.row(0) == "ORDERS OF ANN", "Ann's orders")
+    spy.until(lambda c: c.text() == "Ann is giving orders" and c.tones == [440], "the spy told")
+    spy.type("wxyz")
+    spy.send(bytes([33, 0]))
+    ann.type("secretT")
+    ann.until(lambda c: c.row(2) == "secret" and c.tones == [440, 1001], "Ann's keys and tone")
+    ann.type("N")
+    spy.until(lambda c: c.text() == "waiting for Bob" and c.row(0) == "WAITING FOR BOB", "the public screen again")
+    check(spy.tones == [440], "the spy heard Ann's orders: %r" % spy.tones)
+    check(env.journal(game) == keys("S", 0) + keys("TG", 1) + keys("secretT", 1) + keys("N", 1),
+          "the spy's keys reached the game: %r" % env.journal(game))
+    check("break" not in env.game_log(game) and "dropped" not in env.game_log(game), "the spy's keys went in")
+
+    # The spectator's own view of the API; a seat's, which cannot give the link.
+    status, body = server.describe(game, watcher)
+    check(status == 200 and body["spectate"] == link + watcher and
+          [s["invitation"] for s in body["seats"]] == [None, None, None], "the spectator's API: %r" % body)
+    status, body = server.describe(game, invitation(token, game, 2))
+    check(body["spectating"] and body["spectate"] is None, "Bob's API: %r" % body)
+
+    # At most two watch.
+    second = server.client(game, watcher)
+    second.until(lambda c: c.text() == "waiting for Bob", "the second spectator")
+    third = server.client(game, watcher)
+    check(third.until_closed() == (1013, "too many are watching this game"), "the third: %r" % (third.closed,))
+    ann.until(lambda c: c.status["watchers"] == 2, "two watch")
+
+    # The creator shuts them out, and lets them in again with the same link.
+    for who, body, code in [(invitation(token, game, 2), {"spectate": False}, 404), (token, {"spectate": 1}, 400),
+                            (token, {"spectate": False, "x": 1}, 400)]:
+        status, _ = patch(server, game, who, body)
+        check(status == code, "PATCH %r: %d" % (body, status))
+    status, body = patch(server, game, token, {"spectate": False})
+    check(status == 200 and body["spectating"] is False and body["spectate"] is None, "shut out: %r" % body)
+    for c in (spy, second):
+        check(c.until_closed() == (4004, "no such game"), "a spectator shut out: %r" % (c.closed,))
+    ann.until(lambda c: c.status["watchers"] == 0, "nobody watches")
+    refused = server.client(game, watcher)
+    check(refused.until_closed() == (4004, "no such game"), "the link shut: %r" % (refused.closed,))
+    status, body = patch(server, game, token, {"spectate": True})
+    check(body["spectate"] == link + watcher, "let in again: %r" % body)
+    again = server.client(game, watcher)
+    again.until(lambda c: c.text() == "waiting for Bob", "a spectator again")
+
+    # A game made closed to spectators.
+    status, _, _ = server.request("POST", "/api/games", body=b"[]")
+    check(status == 400, "a body that is no object: %d" % status)
+    closed, closed_token = env.game(server, b'{"spectate": false}')
+    status, body = server.describe(closed, closed_token)
+    check(body["spectating"] is False and body["spectate"] is None, "a closed game: %r" % body)
+    refused = server.client(closed, spectator(closed_token, closed))
+    check(refused.until_closed() == (4004, "no such game"), "its link: %r" % (refused.closed,))
+    ann.type("x")
+    ann.until(lambda c: c.row(0) == "WAITING FOR BOB", "Ann still plays")
+
+
+# ---------------------------------------------------------------- replay
+
+def replays(server):
+    status, _, body = server.request("GET", "/api/replays")
+    check(status == 200, "GET /api/replays: %d" % status)
+    return json.loads(body)["games"]
+
+
+def case_replay(env):
+    server = env.server()
+    game, token, ann = setup(env, server)
+    bob = server.client(game, invitation(token, game, 2))
+    bob.until(lambda c: c.text() == "waiting for Ann", "Bob's status")
+    ann.type("Gsecret")
+    ann.until(lambda c: c.row(2) == "secret", "Ann's orders")
+    ann.type("N")
+    bob.until(lambda c: c.text() == "your turn", "Bob's turn")
+    # Nothing of a game in play is watched again.
+    early = server.client(game, "replay", sees_all=True)
+    check(early.until_closed() == (4004, "no such game"), "a replay of a game in play: %r" % (early.closed,))
+    check(server.describe(game, token)[1]["replay"] is None and replays(server) == [], "a game in play listed")
+    bob.type("GplanT")
+    bob.until(lambda c: c.row(2) == "plan" and c.tones == [1002], "Bob's orders")
+    bob.type("Q")
+    check(bob.until_closed()[0] == 1000 and ann.until_closed()[0] == 1000, "the game ended")
+
+    link = "http://%s/game/%s#replay" % (server.address, game)
+    check(server.describe(game, token)[1]["replay"] == link, "the replay's link")
+    check(replays(server) == [{"game": game, "replay": link, "players": ["Ann", "Bob", "Cat"], "gameTurn": 1}],
+          "the list: %r" % replays(server))
+
+    viewer = server.client(game, "replay", sees_all=True)
+    viewer.until(lambda c: c.status is not None, "the viewer's status")
+    check(viewer.status["watching"] and viewer.status["you"] is None and viewer.text() == "a replay of the game",
+          "the viewer's status: %r" % viewer.status)
+    viewer.type("abc")
+    check(viewer.until_closed() == (1000, "the game is over") and viewer.end == (0, "the game ended"),
+          "the replay's end: %r %r" % (viewer.closed, viewer.end))
+    frames = b"".join(viewer.received)
+    for shown in (b"O\x41R\x41D\x41E\x41R\x41S", b"s\x41", b"O\x42R\x42D\x42E\x42R\x42S", b"p\x42"):
+        check(shown in frames, "the replay did not show %r" % shown)
+    check(viewer.tones == [1002] and viewer.row(0) == "ORDERS OF BOB", "the replay's tones and last screen")
+    check(env.journal(game) == keys("S", 0) + keys("Gsecret", 1) + keys("N", 1) + keys("GplanTQ", 2),
+          "the journal changed: %r" % env.journal(game))
+    check("dropped" not in env.game_log(game), "the viewer's keys went in")
+    scratch = os.path.join(env.data, "replays")
+    wait_for(lambda: os.listdir(scratch) == [], "the replay's folder removed")
+
+    # A game closed to spectators is not watched again, even over.
+    closed, closed_token, ann = setup(env, server, b'{"spectate": false}')
+    ann.type("Q")
+    ann.until_closed()
+    refused = server.client(closed, "replay")
+    check(refused.until_closed() == (4004, "no such game"), "a closed game's replay: %r" % (refused.closed,))
+    check([g["game"] for g in replays(server)] == [game], "a closed game listed")
+    status, _, body = server.request("GET", "/")
+    check(b"/api/replays" in body, "the front page lists no games to watch")
+
+
+# ---------------------------------------------------------------- park
+
+def wait_for(condition, what):
+    """Waits for what another process does (a hang guard, not a measure)."""
+    deadline = time.monotonic() + TIMEOUT
+    while not condition():
+        check(time.monotonic() < deadline, "never: " + what)
+        time.sleep(0.02)
+
+
+def case_park(env):
+    first = env.server(args=["--park-after", "1"])
+    game, token, ann = setup(env, first)
+    bob_token = invitation(token, game, 2)
+    bob = first.client(game, bob_token)
+    bob.until(lambda c: c.text() == "waiting for Ann", "Bob's status")
+    ann.type("Gabc")
+    ann.until(lambda c: c.row(2) == "abc", "Ann's keys")
+    running = fake_pids(env, game)[-1]
+    ann.close()
+    bob.close()
+    wait_for(lambda: "game %s: parked" % game in first.log() and not os.path.exists("/proc/%d" % running),
+             "the game parked")
+    status, body = first.describe(game, token)
+    check(body["keyboard"] == 1 and body["private"] and body["gameTurn"] == 1, "a parked game: %r" % body)
+
+    ann = first.client(game, token)
+    ann.receive()
+    check(ann.text() == "the game is coming back", "the first status: %r" % ann.status)
+    ann.until(lambda c: c.row(0) == "ORDERS OF ANN" and c.row(2) == "abc" and c.text() == "your turn",
+              "Ann's screen as it stood")
+    ann.type("d")
+    ann.until(lambda c: c.row(2) == "abcd", "Ann plays on")
+    check(env.journal(game) == keys("S", 0) + keys("Gabcd", 1), "the journal: %r" % env.journal(game))
+    check(first.stop() == 0, "the server did not stop cleanly")
+
+    # A server that starts brings back no game until someone joins it.
+    started = len(fake_pids(env, game))
+    logged = len(first.log())
+    second = env.server()
+    check(second.describe(game, token)[0] == 200, "the game is not there")
+    check(len(fake_pids(env, game)) == started and "coming back" not in second.log()[logged:],
+          "a game started at once")
+    bob = second.client(game, bob_token)
+    bob.until(lambda c: c.row(0) == "WAITING FOR ANN" and c.text() == "Ann is giving orders", "Bob's screen")
+    check(len(fake_pids(env, game)) == started + 1, "the game came back: %r" % fake_pids(env, game))
+
+
 # ---------------------------------------------------------------- files
 
 def raw_get(server, path):
@@ -589,6 +798,11 @@ def case_tls(env):
     ann.until(lambda c: c.text() == "the setup" and c.row(0) == "FAKE GAME", "the game over wss")
     ann.type("ab")
     ann.until(lambda c: c.row(2) == "ab", "keys over wss")
+    watching = spectator(token, game)
+    check(body["spectate"] == "https://%s/game/%s#%s" % (server.address, game, watching),
+          "the spectators' https link: %r" % body)
+    watcher = server.client(game, watching)
+    watcher.until(lambda c: c.row(2) == "ab" and c.status["you"] is None, "a spectator over wss")
     # A client that does not trust the certificate gets nothing; nor does
     # one that speaks plain HTTP to the TLS port.
     try:
@@ -730,6 +944,9 @@ def case_limits(env):
     rest = iter(typed)
     check(all(c in rest for c in taken[:-1]), "the keys taken are in the order typed: %r" % taken)
 
+    status, body = server.describe(game, token)
+    check(body["spectate"].startswith("https://games.example.org/game/%s#" % game), "the spectators' link: %r" % body)
+
     # A game over makes room for another.
     time.sleep(1.5)
     ann.type("Q")
@@ -737,6 +954,14 @@ def case_limits(env):
     again, again_token = env.game(server)
     neighbour = server.client(other, other_token)
     neighbour.until(lambda c: c.text() == "the setup", "the game next door")
+    check(server.describe(game, token)[1]["replay"] == "https://games.example.org/game/%s#replay" % game,
+          "the replay's link")
+
+    # Started again, the server counts the games not over, parked or not.
+    check(server.stop() == 0, "the server did not stop cleanly")
+    server = env.server(args=["--max-games", "2"])
+    status, _, _ = server.request("POST", "/api/games")
+    check(status == 503, "a third game after a restart: %d" % status)
 
 
 # ---------------------------------------------------------------- spy

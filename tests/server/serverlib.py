@@ -16,11 +16,13 @@ import subprocess
 import websocket
 import websocket._abnf
 
-# Debian's websocket client refuses the close code 1012 ("service restart",
-# which the server sends when it restarts and browsers take): it is added
-# to the codes the client accepts.
-if 1012 not in websocket._abnf.VALID_CLOSE_STATUS:
-    websocket._abnf.VALID_CLOSE_STATUS += (1012,)
+# Debian's websocket client refuses the close codes 1012 ("service
+# restart", which the server sends when it restarts) and 1013 ("try again
+# later": too many watch), which browsers take: they are added to the codes
+# the client accepts.
+for code in (1012, 1013):
+    if code not in websocket._abnf.VALID_CLOSE_STATUS:
+        websocket._abnf.VALID_CLOSE_STATUS += (code,)
 
 # How long a client waits for a frame before the test fails (a hang guard,
 # not a measure).
@@ -43,10 +45,10 @@ class Server:
     """tls: (certificate file, key file), served with --tls-cert and
     --tls-key and trusted by the clients; args: more of the command line."""
 
-    def __init__(self, binary, program, data, web=None, tls=None, args=()):
+    def __init__(self, binary, program, data, web=None, tls=None, args=(), listen="127.0.0.1:0"):
         self.data = data
         self.log_path = os.path.join(os.path.dirname(data), "server-%s.log" % os.path.basename(data))
-        command = [binary, "--listen", "127.0.0.1:0", "--data", data, "--game-program", program] + list(args)
+        command = [binary, "--listen", listen, "--data", data, "--game-program", program] + list(args)
         if web:
             command += ["--web", web]
         self.context = None
@@ -93,8 +95,8 @@ class Server:
         connection.close()
         return result
 
-    def create(self):
-        status, headers, body = self.request("POST", "/api/games")
+    def create(self, body=None):
+        status, headers, body = self.request("POST", "/api/games", body=body)
         check(status == 201, "POST /api/games: %d %r" % (status, body))
         check(headers.get("Content-Type") == "application/json", "POST /api/games: %r" % headers)
         game = json.loads(body)
@@ -104,8 +106,8 @@ class Server:
         status, _, body = self.request("GET", "/api/games/" + game, token)
         return status, json.loads(body) if body else None
 
-    def client(self, game, token=None, sockopt=()):
-        client = Client(self, game, token, sockopt)
+    def client(self, game, token=None, sockopt=(), sees_all=False):
+        client = Client(self, game, token, sockopt, sees_all)
         self.clients.append(client)
         return client
 
@@ -141,9 +143,12 @@ class Client:
     tones it heard, every byte it received; and, on every frame, the check
     that it belongs to the seat: a cell's attribute is the public one or
     this seat's own private one (0x40 + slot), a tone is the public one
-    (440 Hz) or this seat's (1000 + slot Hz)."""
+    (440 Hz) or this seat's (1000 + slot Hz). A spectator (its status's
+    "you" is null) has no private screen. `sees_all`: no check (the
+    replay of a game that is over shows every screen)."""
 
-    def __init__(self, server, game, token=None, sockopt=()):
+    def __init__(self, server, game, token=None, sockopt=(), sees_all=False):
+        self.sees_all = sees_all
         scheme = "wss" if server.context else "ws"
         self.ws = websocket.create_connection("%s://%s/api/games/%s/play" % (scheme, server.address, game),
                                               timeout=TIMEOUT, sslopt={"context": server.context}, sockopt=sockopt)
@@ -185,6 +190,8 @@ class Client:
         return self.status["you"] if self.status else None
 
     def allowed_attributes(self):
+        if self.sees_all:
+            return set(range(256))
         return {PUBLIC} | {0x40 + slot for slot in self.slots_seen if slot}
 
     def receive(self):
@@ -216,7 +223,7 @@ class Client:
             self.page[:] = b" \x07" * CELLS
         elif kind == 4:
             hz, ms = struct.unpack("<HH", data[1:])
-            check(hz == 440 or hz - 1000 in self.slots_seen - {0},
+            check(hz == 440 or self.sees_all or hz - 1000 in self.slots_seen - {0, None},
                   "seat %s was sent a tone of %d Hz" % (self.you(), hz))
             self.tones.append(hz)
         elif kind == 8:

@@ -26,7 +26,8 @@ constexpr size_t kEndMessageRoom = net::kMaxFrame - 7;
 
 }  // namespace
 
-RemoteBackend::RemoteBackend(int socket, bool catchingUp) : socket_(socket), live_(!catchingUp) {
+RemoteBackend::RemoteBackend(int socket, bool catchingUp)
+    : socket_(socket), live_(!catchingUp), broughtBack_(catchingUp) {
   const int flags = fcntl(socket_, F_GETFL);
   if (flags >= 0) fcntl(socket_, F_SETFL, flags | O_NONBLOCK);
 }
