@@ -139,6 +139,10 @@ void Server::take(tcp::socket socket) {
             " connections open already");
     return;
   }
+  // Every message goes out at once, never held back until the one before
+  // it is acknowledged: a player waits for each screen, and a WebSocket
+  // message may take two writes (its head, then its body).
+  socket.set_option(tcp::no_delay(true), error);
   std::shared_ptr<const Site> site = site_;
   secure(std::move(socket), tls_.get(), Held{std::move(*slot), nullptr}, [site](AnyStream stream, Held held) {
     std::make_shared<HttpSession>(std::move(stream), std::move(held), site)->start();

@@ -1025,6 +1025,11 @@ def case_spy(env):
     for _ in range(2000):
         bob.key(ord("x"))
     bob.send(bytes([33, 0]))
+    # Its end, a frame a client does not send, closes the connection once the
+    # server has taken every key before it: none of them is left to count
+    # when the turn passes to Bob.
+    bob.send(bytes([99]))
+    check(bob.until_closed()[0] == 1008, "the flood's end: %r" % (bob.closed,))
     ann.type("et")
     ann.until(lambda c: c.row(2) == "secret", "Ann's orders untouched by the flood")
 
@@ -1039,6 +1044,8 @@ def case_spy(env):
 
     # Bob's own turn: a flood of his keys, some dropped, none out of order,
     # and the game plays on.
+    bob = spy()
+    bob.until(lambda c: c.text() == "Ann is giving orders", "Bob back again")
     ann.type("N")
     bob.until(lambda c: c.text() == "your turn", "Bob's turn")
     for _ in range(300):
