@@ -6,8 +6,9 @@ over loopback.
 
 - The time from a key sent by a client to the changed screen at that client:
   a bot at its menu bar, Right and Left in turn, each key sent once the
-  screen of the one before is whole; the median, the 99th percentile and
-  the worst of many.
+  screen of the one before is whole, faster than a seat may type on a
+  server with its limits (the server is given none); the median, the 99th
+  percentile and the worst of many.
 - At rest: several games, each at its first player's menu bar with its bot
   connected, for a while: the server's CPU and resident memory, and its
   memory beyond a server without games, per game; a game's program, its CPU
@@ -139,7 +140,8 @@ def main():
     build = os.path.abspath(sys.argv[1])
     data = tempfile.mkdtemp(prefix="qmx-online-bench-")
     server = subprocess.Popen([os.path.join(build, "quelmordanix-server"), "--listen", "127.0.0.1:0", "--data", data,
-                               "--game-program", os.path.join(build, "quelmordanix-remote")],
+                               "--game-program", os.path.join(build, "quelmordanix-remote"),
+                               "--max-keys-per-second", "0"],
                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
     address = re.search(r"http://(\S+)/", server.stdout.readline().decode()).group(1)
     rows = []

@@ -143,7 +143,7 @@ class Bench:
 
         # A new game at its title, and the server at rest.
         data = os.path.join(self.root, "data")
-        server = self.server(data, ["--spectators", str(CONNECTIONS)])
+        server = self.server(data, ["--spectators", str(CONNECTIONS), "--max-connections-per-address", "0"])
         time.sleep(0.5)
         rest = resident_kib(server.process.pid)
         game, token, answer = server.create()

@@ -2,7 +2,8 @@
 # Builds Quelmordanix for speed (build/bench, Release) and prints the table of
 # its measured costs: self-play speed and instructions per game turn, whole
 # pictures the rasteriser draws per second, samples the speaker's synthesiser
-# makes per second and the time from a tone to the audio device, bytes sent
+# makes per second and the time from a tone to the audio device, what the
+# game server spends on a token that opens nothing, bytes sent
 # to a terminal per key step, CPU while waiting and during the fanfare, peak
 # memory and start-up time; in the window (under Xvfb), CPU while waiting and
 # while the cursor or an attack fleet blinks, and the time from a key to the
@@ -23,7 +24,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=build/bench
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_REQUIRE_FIND_PACKAGE_benchmark=ON >/dev/null
-cmake --build "$dir" -j "$(nproc)" --target selfplay_bench raster_bench synth_bench speaker_latency qmx-sim quelmordanix qmx-bench-games \
+cmake --build "$dir" -j "$(nproc)" --target selfplay_bench raster_bench synth_bench token_bench speaker_latency qmx-sim quelmordanix qmx-bench-games \
   quelmordanix-server quelmordanix-remote qmx-randomplay >/dev/null
 # Debian's interpreter has the window's Python packages.
 python=$(command -v /usr/bin/python3 || command -v python3)

@@ -37,6 +37,7 @@ Game::Game(asio::io_context& io, Games& games, Reaper& reaper, const GameSetting
       settings_(settings),
       folder_(settings.data, record.id),
       record_(std::move(record)),
+      keyRates_(1 + net::kMaxSlot, KeyRate(settings.keysPerSecond)),
       idleTimer_(strand_) {
   if (!record_.seats.empty()) table_.setSeats(record_.seats);
   table_.setKeyboard(record_.keyboard);
@@ -78,7 +79,8 @@ void Game::start() {
 }
 
 void Game::launch(bool replay) {
-  std::vector<std::string> args{"--remote", std::to_string(kGameSocketFd)};
+  std::vector<std::string> args = settings_.programArgs;
+  args.insert(args.end(), {"--remote", std::to_string(kGameSocketFd)});
   replaying_ = false;
   live_ = false;
   if (replay) {
@@ -354,18 +356,12 @@ void Game::watchersChanged() {
   broadcastStatus();
 }
 
-// The seat whose token this is. Every stored hash is compared, in constant
-// time, whichever matches.
+// The seat whose token this is; the spectators' only while they may watch.
 std::optional<SeatId> Game::seatOf(const std::string& token) const {
-  if (!isToken(token)) return std::nullopt;
-  const std::string hash = hashOf(token);
-  std::optional<SeatId> seat;
-  if (sameHash(hash, record_.creatorHash)) seat = kCreator;
-  for (size_t i = 0; i < record_.invitationHashes.size(); ++i) {
-    if (sameHash(hash, record_.invitationHashes[i])) seat = static_cast<SeatId>(i + 1);
-  }
-  if (sameHash(hash, record_.spectatorHash) && spectating()) seat = kSpectator;
-  return seat;
+  const std::optional<int> match =
+      matchToken(token, {record_.creatorHash, record_.invitationHashes, record_.spectatorHash});
+  if (match == kSpectatorsToken) return spectating() ? std::optional<SeatId>(kSpectator) : std::nullopt;
+  return match;
 }
 
 void Game::join(const std::shared_ptr<Player>& player, const std::string& token) {
@@ -443,16 +439,20 @@ void Game::leave(const Player* player) {
   }
 }
 
-void Game::key(const Player* player, uint16_t key) {
+// A key counts when it comes from the seat that holds the keyboard, once
+// the program is live, and within the seat's keys a second.
+bool Game::keyCounts(const Player* player) {
   const Attached* a = attached(player);
-  if (!a || !program_ || !live_ || !table_.holdsKeyboard(a->seat)) return;
-  program_->send(net::SeatKey{table_.keyboard().slot, key});
+  return a && program_ && live_ && table_.holdsKeyboard(a->seat) &&
+         keyRates_.at(static_cast<size_t>(a->seat)).take(KeyRate::Clock::now());
+}
+
+void Game::key(const Player* player, uint16_t key) {
+  if (keyCounts(player)) program_->send(net::SeatKey{table_.keyboard().slot, key});
 }
 
 void Game::breakKey(const Player* player, net::BreakKind which) {
-  const Attached* a = attached(player);
-  if (!a || !program_ || !live_ || !table_.holdsKeyboard(a->seat)) return;
-  program_->send(net::SeatBreak{table_.keyboard().slot, which});
+  if (keyCounts(player)) program_->send(net::SeatBreak{table_.keyboard().slot, which});
 }
 
 void Game::resend(const std::shared_ptr<Player>& player) {
@@ -499,8 +499,13 @@ void Game::watchReplay(const std::shared_ptr<Player>& player) {
     player->close(1013, kTooMany, false);
     return;
   }
-  ReplayPlan plan{settings_.program, folder_.journal(), settings_.data / "replays",
-                  folder_.log(),     record_.id,        bytesOf(net::Status{table_.status(kReplayViewer, record_.id)}),
+  ReplayPlan plan{settings_.program,
+                  settings_.programArgs,
+                  folder_.journal(),
+                  settings_.data / "replays",
+                  folder_.log(),
+                  record_.id,
+                  bytesOf(net::Status{table_.status(kReplayViewer, record_.id)}),
                   record_.end};
   std::weak_ptr<Game> weak = weak_from_this();
   auto done = [weak](const Replay* replay) {

@@ -8,7 +8,7 @@
 // keyboard, go nowhere. Keys count only once the program is live (has said
 // `waiting` since it started): after a crash, a server restart or a park
 // the program first replays its journal, and no key goes in before it has
-// caught up.
+// caught up. A seat's keys beyond its keys a second are dropped.
 //
 // A game nobody has been connected to for a while (GameSettings::parkAfter)
 // is parked: its program is ended, its journal holding everything, and it
@@ -32,6 +32,7 @@
 
 #include "net/frames.h"
 #include "net/link.h"
+#include "server/limits.h"
 #include "server/program.h"
 #include "server/replay.h"
 #include "server/send_queue.h"
@@ -45,9 +46,11 @@ class Player;
 
 // What every game of a server shares.
 struct GameSettings {
-  std::string program;         // the game program
-  std::filesystem::path data;  // the server's data folder
-  int spectators = 32;         // at most this many watch a game, replays included
+  std::string program;                   // the game program
+  std::filesystem::path data;            // the server's data folder
+  std::vector<std::string> programArgs;  // the program's first arguments: the limits of its folder
+  unsigned keysPerSecond = 0;            // of one seat; 0: no limit
+  int spectators = 32;                   // at most this many watch a game, replays included
   std::chrono::seconds parkAfter{600};
 };
 
@@ -124,6 +127,7 @@ class Game : public std::enable_shared_from_this<Game> {
   Bytes statusFor(SeatId seat) const;
   void broadcastStatus();
   const Attached* attached(const Player* player) const;
+  bool keyCounts(const Player* player);
   std::optional<SeatId> seatOf(const std::string& token) const;
   bool spectating() const;
   int watchers() const;
@@ -142,6 +146,8 @@ class Game : public std::enable_shared_from_this<Game> {
   Table table_;
   std::vector<Attached> attached_;
   std::vector<std::shared_ptr<Replay>> replays_;
+  // The keys of each seat, by its SeatId.
+  std::vector<KeyRate> keyRates_;
 
   std::shared_ptr<Program> program_;  // the program's run, while its process is there
   boost::asio::steady_timer idleTimer_;

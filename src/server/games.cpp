@@ -16,7 +16,23 @@ constexpr size_t kFinishedLookedAt = 64;
 
 }  // namespace
 
-Games::Games(asio::io_context& io, GameSettings settings) : io_(io), settings_(std::move(settings)), reaper_(io) {}
+Games::Games(asio::io_context& io, GameSettings settings, unsigned maxGames)
+    : io_(io), settings_(std::move(settings)), maxGames_(maxGames), reaper_(io) {}
+
+void Games::countInPlay() {
+  unsigned inPlay = 0;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(settings_.data / "games", error)) {
+    const std::string id = entry.path().filename().string();
+    if (!isGameId(id)) continue;
+    std::string why;
+    const std::optional<Record> record = GameFolder(settings_.data, id).load(&why);
+    if (record && record->state != State::Over) ++inPlay;
+  }
+  if (error) logLine("cannot read " + (settings_.data / "games").string() + ": " + error.message());
+  std::lock_guard lock(mutex_);
+  inPlay_ = inPlay;
+}
 
 // The game, counted as held (Game::users_) until the last copy of the
 // pointer goes.
@@ -31,12 +47,19 @@ std::shared_ptr<Game> Games::held(const std::shared_ptr<Game>& game) {
   return {hold, game.get()};
 }
 
-std::shared_ptr<Game> Games::create(bool spectate, std::string* token, std::string* why) {
+std::shared_ptr<Game> Games::create(bool spectate, std::string* token, std::string* why, Refusal* refusal) {
+  // Under the lock from the count to the new game, so that the bound holds.
+  std::lock_guard lock(mutex_);
+  if (maxGames_ != 0 && inPlay_ >= maxGames_) {
+    *refusal = Refusal::Full;
+    *why = "the server runs as many games as it may (" + std::to_string(maxGames_) + "); try again later";
+    return nullptr;
+  }
   std::optional<Record> record = Game::make(settings_, spectate, token, why);
   if (!record) return nullptr;
   auto game = std::make_shared<Game>(io_, *this, reaper_, settings_, std::move(*record));
-  std::lock_guard lock(mutex_);
   games_.emplace(game->id(), game);
+  ++inPlay_;
   logLine("game " + game->id() + ": created");
   asio::post(game->strand(), [game] { game->start(); });
   return held(game);
@@ -69,7 +92,11 @@ bool Games::forget(Game& game) {
   return true;
 }
 
-void Games::finished(const std::string& id) { noteFinished(settings_.data, id); }
+void Games::finished(const std::string& id) {
+  noteFinished(settings_.data, id);
+  std::lock_guard lock(mutex_);
+  if (inPlay_ > 0) --inPlay_;
+}
 
 std::vector<Record> Games::toWatch(size_t count) const {
   std::vector<Record> records;

@@ -24,12 +24,21 @@ namespace qmx::server {
 
 class Games {
  public:
-  Games(boost::asio::io_context& io, GameSettings settings);
+  // At most `maxGames` games not over at a time, parked ones too (0: no
+  // limit).
+  Games(boost::asio::io_context& io, GameSettings settings, unsigned maxGames);
+
+  // Counts the games of the data folder that are not over, for that bound;
+  // once, before the server takes connections. Reads their records only.
+  void countInPlay();
 
   const GameSettings& settings() const { return settings_; }
 
-  // A new game, its program started; its creator's token in *token.
-  std::shared_ptr<Game> create(bool spectate, std::string* token, std::string* why);
+  // A new game, its program started; its creator's token in *token. Else
+  // nothing, with why, and `Full` in *refusal when the server has as many
+  // games as it may.
+  enum class Refusal { None, Full };
+  std::shared_ptr<Game> create(bool spectate, std::string* token, std::string* why, Refusal* refusal);
   // The game, loaded from its folder if it is not in memory; nothing if
   // there is no such game. The game stays in memory while the pointer
   // (or a copy of it) is held.
@@ -62,6 +71,8 @@ class Games {
 
   boost::asio::io_context& io_;
   GameSettings settings_;
+  unsigned maxGames_;
+  unsigned inPlay_ = 0;  // games not over, under mutex_
   Reaper reaper_;
   mutable std::mutex mutex_;
   std::map<std::string, std::shared_ptr<Game>, std::less<>> games_;

@@ -14,6 +14,19 @@
 
 namespace {
 
+#ifndef QMX_WEB_FROM_PROGRAMS
+#define QMX_WEB_FROM_PROGRAMS "../share/quelmordanix/web"
+#endif
+
+// The installed page's files, when they are there: installing the browser
+// edition puts them under share/ (packaging/), beside the programs' folder.
+std::string installedWeb() {
+  const std::string folder = qmx::pc::programFolder();
+  if (folder.empty()) return "";
+  const std::string web = folder + QMX_WEB_FROM_PROGRAMS;
+  return access((web + "/index.html").c_str(), R_OK) == 0 ? web : "";
+}
+
 int usageError(const std::string& why) {
   std::fprintf(stderr, "quelmordanix-server: %s\nTry 'quelmordanix-server --help' for more information.\n",
                why.c_str());
@@ -34,6 +47,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (options.program.empty()) options.program = qmx::pc::helperPath("quelmordanix-remote");
+  if (options.web.empty()) options.web = installedWeb();
   if (options.program.empty() || access(options.program.c_str(), X_OK) != 0) {
     std::fprintf(stderr, "quelmordanix-server: no game program%s%s (give one with --game-program)\n",
                  options.program.empty() ? "" : " at ", options.program.c_str());

@@ -33,11 +33,10 @@ std::shared_ptr<Replay> Replay::start(const Program::Strand& strand, Reaper& rea
                          [weak](int) {
                            if (auto self = weak.lock()) self->gone();
                          }};
-  const Launch launch{
-      replay->plan_.program,
-      {"--remote", std::to_string(kGameSocketFd), "--replay", replay->plan_.journal.string(), "--replay-speed", "1"},
-      replay->folder_,
-      replay->plan_.log};
+  std::vector<std::string> args = replay->plan_.args;
+  args.insert(args.end(), {"--remote", std::to_string(kGameSocketFd), "--replay", replay->plan_.journal.string(),
+                           "--replay-speed", "1"});
+  const Launch launch{replay->plan_.program, std::move(args), replay->folder_, replay->plan_.log};
   replay->program_ = Program::start(strand, reaper, launch, std::move(events), why);
   if (!replay->program_) {
     std::error_code ignored;

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "server/program.h"
 #include "server/screen.h"
@@ -26,6 +27,7 @@ class Player;
 
 struct ReplayPlan {
   std::string program;            // the game program
+  std::vector<std::string> args;  // its first arguments: the limits of its folder
   std::filesystem::path journal;  // the game's journal
   std::filesystem::path scratch;  // where replays make their folders
   std::filesystem::path log;      // the program's standard error, appended to

@@ -27,6 +27,23 @@ over HTTP and WebSocket as players' clients drive it.
   end        a game whose program ends: every seat gets `end` and 1000, the
              game stays over, also after a restart
   files      the page and its files from --web, and nothing outside it
+  tls        HTTPS and WSS with --tls-cert: https links, a seat played over
+             wss by a client that checks the certificate (and by the
+             terminal program with the real game, with --trust); SIGHUP
+             loads a new certificate and opens the --log file again
+  limits     each limit refused as it says: games (503, those of an
+             earlier run counted), a request (413), a message (1009), a
+             seat's keys a second (dropped, in order), the connections of
+             an address, the game folder's limits given to the game's
+             program; and --public-url in every link
+  spy        a seat that tries everything it may not (other games and seats,
+             every kind of frame a client does not send, keys out of turn,
+             a flood, half-open connections) sees nothing of another's
+             orders, changes nothing and is closed where it should be, and
+             the game next door plays on
+  slow       a client that stops reading while a flood goes by is closed
+             after --send-timeout, the game plays on, and the seat joined
+             again is shown the latest whole screen
   spectate   a spectator sees the public screens only (a spy checks every
              frame), types nothing, is no seat; at most --spectators watch;
              the creator shuts spectators out and lets them in again; a game
@@ -39,7 +56,9 @@ over HTTP and WebSocket as players' clients drive it.
              that starts starts no game until someone joins it
 
 Usage: server_test.py CASE QUELMORDANIX-SERVER FAKEGAME
-Exit status 77: python3-websocket is not installed.
+The tls case also plays the real game when QMX_REMOTE and QMX_CLIENT name
+quelmordanix-remote and quelmordanix, and tmux is there.
+Exit status 77: python3-websocket (or, for tls, openssl) is not installed.
 """
 import hashlib
 import hmac
@@ -49,6 +68,8 @@ import re
 import shutil
 import signal
 import socket
+import ssl
+import struct
 import subprocess
 import sys
 import tempfile
@@ -86,8 +107,8 @@ class Env:
         self.servers = []
         self.tokens = set()
 
-    def server(self, **options):
-        server = Server(self.binary, self.program, self.data, **options)
+    def server(self, program=None, data=None, **options):
+        server = Server(self.binary, program or self.program, data or self.data, **options)
         self.servers.append(server)
         return server
 
@@ -722,6 +743,361 @@ def case_files(env):
     check(status == 404 and b"not built" in body, "the page not built: %d" % status)
     status, _, body = bare.request("GET", "/")
     check(status == 200 and b"New game" in body, "the front page without the page's files")
+
+
+# ---------------------------------------------------------------- tls
+
+def certificate(directory, name):
+    """A certificate for 127.0.0.1 of its own making, and its key."""
+    cert, key = os.path.join(directory, name + ".pem"), os.path.join(directory, name + ".key")
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert,
+                    "-days", "2", "-subj", "/CN=" + name, "-addext", "subjectAltName=IP:127.0.0.1"],
+                   check=True, capture_output=True)
+    return cert, key
+
+
+def wait_until(condition, what, where=lambda: ""):
+    """Polls for something the server does on its own (a hang guard, not a measure)."""
+    for _ in range(TIMEOUT * 20):
+        if condition():
+            return
+        time.sleep(0.05)
+    raise Failure("%s never happened\n%s" % (what, where()))
+
+
+def wait_log(server, text):
+    wait_until(lambda: text in server.log(), "the log line %r" % text, server.log)
+
+
+def https_get(port, context, path="/"):
+    import http.client
+    connection = http.client.HTTPSConnection("127.0.0.1", port, timeout=TIMEOUT, context=context)
+    try:
+        connection.request("GET", path)
+        return connection.getresponse().status
+    finally:
+        connection.close()
+
+
+def case_tls(env):
+    if not shutil.which("openssl"):
+        sys.exit(77)
+    cert, key = os.path.join(env.root, "cert.pem"), os.path.join(env.root, "key.pem")
+    for made, kept in zip(certificate(env.root, "first"), (cert, key)):
+        shutil.copy(made, kept)
+    log = os.path.join(env.root, "server.log")
+    server = env.server(tls=(cert, key), args=["--log", log])
+    game, token = env.game(server)
+    status, body = server.describe(game, token)
+    check(status == 200 and body["state"] == "setup", "the API over HTTPS: %d %r" % (status, body))
+    status, _, answer = server.request("POST", "/api/games")
+    check(json.loads(answer)["creator"].startswith("https://%s/game/" % server.address), "an https link: %r" % answer)
+    env.tokens.add(json.loads(answer)["token"])
+
+    ann = server.client(game, token)  # over wss, the certificate checked
+    ann.until(lambda c: c.text() == "the setup" and c.row(0) == "FAKE GAME", "the game over wss")
+    ann.type("ab")
+    ann.until(lambda c: c.row(2) == "ab", "keys over wss")
+    watching = spectator(token, game)
+    check(body["spectate"] == "https://%s/game/%s#%s" % (server.address, game, watching),
+          "the spectators' https link: %r" % body)
+    watcher = server.client(game, watching)
+    watcher.until(lambda c: c.row(2) == "ab" and c.status["you"] is None, "a spectator over wss")
+    # A client that does not trust the certificate gets nothing; nor does
+    # one that speaks plain HTTP to the TLS port.
+    try:
+        https_get(server.port, ssl.create_default_context())
+        raise Failure("an untrusted certificate was taken")
+    except ssl.SSLCertVerificationError:
+        pass
+    with socket.create_connection(("127.0.0.1", server.port), timeout=TIMEOUT) as plain:
+        plain.sendall(b"GET / HTTP/1.1\r\nHost: x\r\n\r\n")
+        check(b"New game" not in plain.recv(65536), "plain HTTP on the TLS port")
+
+    # The certificate renewed and the log rotated: SIGHUP takes both, and
+    # the connections open go on.
+    os.rename(log, log + ".1")
+    second = certificate(env.root, "second")
+    for made, kept in zip(second, (cert, key)):
+        shutil.copy(made, kept)
+    server.signal(signal.SIGHUP)
+    wait_log(server, "the TLS certificate loaded again")
+    check(https_get(server.port, ssl.create_default_context(cafile=second[0])) == 200, "the new certificate served")
+    try:
+        https_get(server.port, server.context)
+        raise Failure("the old certificate is still served")
+    except ssl.SSLCertVerificationError:
+        pass
+    server.context = ssl.create_default_context(cafile=second[0])
+    ann.type("c")
+    ann.until(lambda c: c.row(2) == "abc", "the seat plays on over its connection")
+    with open(log + ".1") as f:
+        rotated = f.read()
+    check("game %s: created" % game in rotated and "created" not in server.log(), "the log rotated:\n" + rotated)
+    for t in env.tokens:
+        check(t not in rotated, "a token in the server's log")
+
+    # The real game, played from the terminal program over wss.
+    remote, client = os.environ.get("QMX_REMOTE"), os.environ.get("QMX_CLIENT")
+    if not (remote and client and shutil.which("tmux")):
+        return
+    real = env.server(program=remote, data=os.path.join(env.root, "real"), tls=(cert, key))
+    real_game, real_token = env.game(real)
+    sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+    import tmuxpane
+    pane = tmuxpane.Pane("qmx-server-tls", {"COMSPEC": "/bin/sh", "TZ": "UTC", "SDL_AUDIODRIVER": "dummy",
+                                            "ASAN_OPTIONS": "verify_asan_link_order=0"})
+    try:
+        pane.resize(80, 26)
+        link = "https://%s/game/%s#%s" % (real.address, real_game, real_token)
+        pane.type("%s --mute --trust %s --join '%s'" % (client, cert, link))
+        wait_until(lambda: "Q U E L M O R D A N I X" in pane.text() and "the setup" in pane.text(),
+                   "the real game's title over wss", pane.text)
+        pane.keys("Enter")
+        wait_until(lambda: "fog of war" in pane.text(), "the game setup after a key over wss", pane.text)
+    finally:
+        pane.close()
+
+
+# ---------------------------------------------------------------- limits
+
+def raw_connection(server):
+    return socket.create_connection(("127.0.0.1", server.port), timeout=TIMEOUT)
+
+
+def answered(connection):
+    """Whether a GET on this open connection is answered (else the server
+    closed it)."""
+    try:
+        connection.sendall(b"GET / HTTP/1.1\r\nHost: x\r\n\r\n")
+        return connection.recv(65536).startswith(b"HTTP/1.1 200")
+    except (ConnectionResetError, BrokenPipeError):
+        return False
+
+
+def case_limits(env):
+    # The connections of one address: four at most, the fifth closed at
+    # once, and a place given back when one closes.
+    server = env.server(args=["--max-connections-per-address", "4"])
+    held = [raw_connection(server) for _ in range(4)]
+    for c in held:
+        check(answered(c), "a connection within the limit")
+    extra = raw_connection(server)
+    check(not answered(extra), "a fifth connection from the address")
+    extra.close()
+    wait_log(server, "a connection refused: 127.0.0.1 has 4 connections open already")
+    held.pop().close()
+    while True:  # until the server has seen the close
+        again = raw_connection(server)
+        if answered(again):
+            again.close()
+            break
+        again.close()
+        time.sleep(0.05)
+    for c in held:
+        c.close()
+    check(server.stop() == 0, "the server did not stop cleanly")
+
+    server = env.server(args=["--max-games", "2", "--max-request", "2K", "--max-frame", "64",
+                              "--max-keys-per-second", "1", "--max-game-files", "7", "--max-game-bytes", "5000",
+                              "--public-url", "https://games.example.org/"])
+    # A request's head and body together.
+    pad = "x" * 1500
+    status, _, _ = server.request("GET", "/", headers={"X-Pad": pad}, body=b"y" * 100)
+    check(status == 200, "a request within the limit: %d" % status)
+    status, _, body = server.request("GET", "/", headers={"X-Pad": pad}, body=b"y" * 600)
+    check(status == 413 and json.loads(body) == {"error": "request too large"}, "head and body too large: %d" % status)
+    status, _, body = server.request("POST", "/api/games", body=b"[1, 2]")
+    check(status == 400 and "JSON object" in json.loads(body)["error"], "a new game's body: %d %r" % (status, body))
+
+    # Games: two at most; the links begin with the public address.
+    game, token, answer = server.create()
+    env.tokens.add(token)
+    check(answer["creator"] == "https://games.example.org/game/%s#%s" % (game, token), "the public link: %r" % answer)
+    other, other_token = env.game(server)
+    status, headers, body = server.request("POST", "/api/games")
+    check(status == 503 and headers.get("Content-Type") == "application/json" and
+          "as many games as it may (2)" in json.loads(body)["error"], "a third game: %d %r" % (status, body))
+    wait_log(server, "a new game refused: the server runs as many games as it may (2)")
+
+    # The game's program is told the limits of its folder.
+    wait_until(lambda: re.search(r"fake game \d+ started: --folder-files 7 --folder-bytes 5000 --remote 3 ",
+                                 env.game_log(game)), "the program's command line", lambda: env.game_log(game))
+
+    # A message larger than --max-frame.
+    big = server.client(game, token)
+    big.until(lambda c: c.text() == "the setup", "the setup")
+    big.send(bytes([32]) + bytes(100))
+    check(big.until_closed()[0] == 1009, "a message too large: %r" % (big.closed,))
+
+    # Keys: one a second, the rest dropped, never kept for later.
+    ann = server.client(game, token)
+    ann.until(lambda c: c.text() == "the setup", "the setup")
+    typed = "abcdefghijklmnopqrst"
+    ann.type(typed)
+    ann.until(lambda c: c.row(2).startswith("a"), "the first key")
+    time.sleep(1.5)  # a key a second
+    ann.type("S")
+    ann.until(lambda c: c.text() == "your turn", "a key in time")
+    taken = "".join(chr(key) for _, key in env.journal(game))
+    check(len(taken) < len(typed) + 1 and taken[0] == "a" and taken[-1] == "S", "the keys taken: %r" % taken)
+    rest = iter(typed)
+    check(all(c in rest for c in taken[:-1]), "the keys taken are in the order typed: %r" % taken)
+
+    status, body = server.describe(game, token)
+    check(body["spectate"].startswith("https://games.example.org/game/%s#" % game), "the spectators' link: %r" % body)
+
+    # A game over makes room for another.
+    time.sleep(1.5)
+    ann.type("Q")
+    ann.until_closed()
+    again, again_token = env.game(server)
+    neighbour = server.client(other, other_token)
+    neighbour.until(lambda c: c.text() == "the setup", "the game next door")
+    check(server.describe(game, token)[1]["replay"] == "https://games.example.org/game/%s#replay" % game,
+          "the replay's link")
+
+    # Started again, the server counts the games not over, parked or not.
+    check(server.stop() == 0, "the server did not stop cleanly")
+    server = env.server(args=["--max-games", "2"])
+    status, _, _ = server.request("POST", "/api/games")
+    check(status == 503, "a third game after a restart: %d" % status)
+
+
+# ---------------------------------------------------------------- spy
+
+SECRET = b"s\x41e\x41c"
+
+
+def case_spy(env):
+    server = env.server()
+    game, token, ann = setup(env, server)
+    other, other_token = env.game(server)
+    neighbour = server.client(other, other_token)
+    neighbour.until(lambda c: c.text() == "the setup", "the game next door")
+    bob_token = invitation(token, game, 2)
+    spies = []
+
+    def spy(target=game, join=bob_token):
+        c = server.client(target, join)
+        spies.append(c)
+        return c
+
+    bob = spy()
+    bob.until(lambda c: c.text() == "waiting for Ann" and c.row(0) == "WAITING FOR ANN", "Bob's public screen")
+    ann.type("G")
+    ann.until(lambda c: c.row(0) == "ORDERS OF ANN", "Ann's orders")
+    bob.until(lambda c: c.text() == "Ann is giving orders", "Bob told")
+    ann.type("sec")
+    ann.until(lambda c: c.row(2) == "sec", "Ann's secret")
+
+    # Other games and other seats: no such game, however asked.
+    for target, join in [(other, bob_token), (game, invitation(token, game, 1)), (game, invitation(token, game, 3)),
+                         (game, "0" * 32), (game, bob_token.upper()), (game, token[:31] + "g"), ("0" * 16, bob_token)]:
+        c = spy(target, join)
+        check(c.until_closed() == (4004, "no such game"), "%s with %s: %r" % (target, join, c.closed))
+    for path in ("/api/games/" + other, "/api/games/" + "0" * 16):
+        status, _, body = server.request("GET", path, bob_token)
+        check((status, body) == NO_SUCH_GAME, "GET %s with Bob's token: %d" % (path, status))
+    status, body = server.describe(game, bob_token)
+    check([s["invitation"] for s in body["seats"]] == [None, "http://%s/game/%s#%s" % (server.address, game, bob_token),
+                                                       None], "Bob sees his own link only: %r" % body)
+
+    # Every kind of frame a client may not send, and each closes that
+    # connection only: Ann's orders stay hers, the game never sees them.
+    forged = [bytes([1]) + struct.pack("<HH", 0, 1) + b"X\x41", bytes([2]) + struct.pack("<hhBB", 0, 0, 6, 7),
+              bytes([3, 3]), bytes([4]) + struct.pack("<HH", 1001, 100), bytes([5, 2, 1, 1, 0]),
+              bytes([6, 1, 2, 3]) + b"Bob", bytes([7]), bytes([8]) + struct.pack("<iH", 0, 0),
+              bytes([16]) + struct.pack("<H", 2) + b"{}", bytes([34, 1]) + struct.pack("<H", ord("x")),
+              bytes([35, 1, 0]), bytes([36]), bytes([17, 32, 0]) + bob_token.encode(), bytes([99])]
+    for frame in forged:
+        c = spy()
+        c.until(lambda c: c.status is not None, "the spy's join")
+        c.send(frame)
+        closed = c.until_closed()
+        check(closed[0] == 1008, "a forged frame of kind %d: closed with %r" % (frame[0], closed))
+    ann.type("r")
+    ann.until(lambda c: c.row(2) == "secr" and c.row(0) == "ORDERS OF ANN", "Ann's orders go on")
+
+    # Keys out of turn, and a flood of them.
+    bob = spy()
+    bob.until(lambda c: c.text() == "Ann is giving orders", "Bob back")
+    for _ in range(2000):
+        bob.key(ord("x"))
+    bob.send(bytes([33, 0]))
+    # Its end, a frame a client does not send, closes the connection once the
+    # server has taken every key before it: none of them is left to count
+    # when the turn passes to Bob.
+    bob.send(bytes([99]))
+    check(bob.until_closed()[0] == 1008, "the flood's end: %r" % (bob.closed,))
+    ann.type("et")
+    ann.until(lambda c: c.row(2) == "secret", "Ann's orders untouched by the flood")
+
+    # Half-open connections: a request never finished, a WebSocket never joined.
+    half = raw_connection(server)
+    half.sendall(b"GET / HTTP/1.1\r\nHost: x\r\n")
+    mute = server.client(game)
+    neighbour.type("1")
+    neighbour.until(lambda c: c.row(2) == "1", "the game next door plays on")
+    half.close()
+    mute.close()
+
+    # Bob's own turn: a flood of his keys, some dropped, none out of order,
+    # and the game plays on.
+    bob = spy()
+    bob.until(lambda c: c.text() == "Ann is giving orders", "Bob back again")
+    ann.type("N")
+    bob.until(lambda c: c.text() == "your turn", "Bob's turn")
+    for _ in range(300):
+        bob.key(ord("y"))
+    time.sleep(1.5)  # a second's keys again
+    bob.type("G")
+    ann.type("zzz")
+    bob.until(lambda c: c.row(0) == "ORDERS OF BOB", "Bob's orders")
+    taken = [key for slot, key in env.journal(game) if slot == 2]
+    check(0 < taken.count(ord("y")) < 300 and taken[-1] == ord("G"), "Bob's flood: %d keys taken" % len(taken))
+    neighbour.type("2")
+    neighbour.until(lambda c: c.row(2) == "12", "the game next door plays on")
+
+    # Nothing of Ann's orders reached any of the spy's connections (and
+    # every frame each received was checked against the seat).
+    for c in spies:
+        for frame in c.received:
+            check(SECRET not in frame, "Ann's orders reached the spy")
+    check(env.journal(game) == keys("S", 0) + keys("GsecretN", 1) + [(2, k) for k in taken],
+          "the keys the game took: %r" % env.journal(game))
+    check("dropped" not in env.game_log(game) and "break" not in env.game_log(game),
+          "the game saw keys it should not:\n" + env.game_log(game))
+    check(env.journal(other) == keys("12", 0), "the game next door: %r" % env.journal(other))
+
+
+# ---------------------------------------------------------------- slow
+
+def case_slow(env):
+    server = env.server(args=["--send-timeout", "2"])
+    game, token, ann = setup(env, server)
+    bob_token = invitation(token, game, 2)
+    # Bob's connection takes little at a time, and he stops reading.
+    bob = server.client(game, bob_token, sockopt=((socket.SOL_SOCKET, socket.SO_RCVBUF, 4096),))
+    bob.until(lambda c: c.row(0) == "WAITING FOR ANN", "Bob's screen")
+    # Once what waits for Bob fills his connection, a frame that he does
+    # not take within the timeout closes it. How much of a flood reaches
+    # his connection before his queue drops the rest depends on the
+    # machine's pace: Ann floods the screen until it is full.
+    closed = "a connection closed: it read nothing for 2 seconds"
+    for mark in "abcdefghij":
+        if closed in server.log():
+            break
+        ann.type("F" + mark)
+        ann.until(lambda c: c.row(0) == "FLOOD DONE" and c.row(2).endswith(mark), "the flood's end for Ann")
+    wait_log(server, closed)
+    ann.until(lambda c: not c.status["seats"][1]["connected"], "Bob shown gone")
+    ann.type("!")
+    ann.until(lambda c: c.row(2).endswith("!"), "Ann plays on")
+    # Bob comes back: the latest whole screen.
+    bob = server.client(game, bob_token)
+    bob.until(lambda c: c.row(0) == "FLOOD DONE" and c.row(2).endswith("!"), "Bob's whole screen when he is back")
+    check(bob.page == ann.page, "Bob's screen is not Ann's")
 
 
 def main(argv):

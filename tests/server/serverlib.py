@@ -9,6 +9,7 @@ import json
 import os
 import re
 import signal
+import ssl
 import struct
 import subprocess
 
@@ -41,30 +42,50 @@ def check(condition, what):
 
 
 class Server:
-    def __init__(self, binary, program, data, web=None, args=(), listen="127.0.0.1:0"):
+    """tls: (certificate file, key file), served with --tls-cert and
+    --tls-key and trusted by the clients; args: more of the command line."""
+
+    def __init__(self, binary, program, data, web=None, tls=None, args=(), listen="127.0.0.1:0"):
         self.data = data
         self.log_path = os.path.join(os.path.dirname(data), "server-%s.log" % os.path.basename(data))
         command = [binary, "--listen", listen, "--data", data, "--game-program", program] + list(args)
         if web:
             command += ["--web", web]
-        with open(self.log_path, "ab") as log:
-            self.process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=log)
+        self.context = None
+        if tls:
+            command += ["--tls-cert", tls[0], "--tls-key", tls[1]]
+            self.context = ssl.create_default_context(cafile=tls[0])
+        if "--log" not in args:
+            with open(self.log_path, "ab") as log:
+                self.process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=log)
+        else:
+            self.log_path = args[list(args).index("--log") + 1]
+            self.process = subprocess.Popen(command, stdout=subprocess.PIPE)
         line = self.process.stdout.readline().decode()
-        found = re.fullmatch(r"quelmordanix-server: listening on http://(127\.0\.0\.1:(\d+))/\n", line)
+        found = re.fullmatch(r"quelmordanix-server: listening on (https?)://(127\.0\.0\.1:(\d+))/\n", line)
         if not found:
             self.process.kill()
             raise Failure("the server did not start: %r\n%s" % (line, self.log()))
-        self.address = found.group(1)
-        self.port = int(found.group(2))
+        self.scheme = found.group(1)
+        check((self.scheme == "https") == bool(tls), "the server listens for %s" % self.scheme)
+        self.address = found.group(2)
+        self.port = int(found.group(3))
         self.clients = []
 
     def log(self):
+        if not os.path.exists(self.log_path):  # a log being rotated
+            return ""
         with open(self.log_path, errors="replace") as f:
             return f.read()
 
+    def connection(self):
+        if self.context:
+            return http.client.HTTPSConnection("127.0.0.1", self.port, timeout=TIMEOUT, context=self.context)
+        return http.client.HTTPConnection("127.0.0.1", self.port, timeout=TIMEOUT)
+
     def request(self, method, path, token=None, body=None, headers=None):
         """(status, headers, body bytes) of one HTTP request."""
-        connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=TIMEOUT)
+        connection = self.connection()
         all_headers = dict(headers or {})
         if token is not None:
             all_headers["Authorization"] = "Bearer " + token
@@ -85,8 +106,8 @@ class Server:
         status, _, body = self.request("GET", "/api/games/" + game, token)
         return status, json.loads(body) if body else None
 
-    def client(self, game, token=None, sees_all=False):
-        client = Client(self, game, token, sees_all)
+    def client(self, game, token=None, sockopt=(), sees_all=False):
+        client = Client(self, game, token, sockopt, sees_all)
         self.clients.append(client)
         return client
 
@@ -126,9 +147,11 @@ class Client:
     "you" is null) has no private screen. `sees_all`: no check (the
     replay of a game that is over shows every screen)."""
 
-    def __init__(self, server, game, token=None, sees_all=False):
+    def __init__(self, server, game, token=None, sockopt=(), sees_all=False):
         self.sees_all = sees_all
-        self.ws = websocket.create_connection("ws://%s/api/games/%s/play" % (server.address, game), timeout=TIMEOUT)
+        scheme = "wss" if server.context else "ws"
+        self.ws = websocket.create_connection("%s://%s/api/games/%s/play" % (scheme, server.address, game),
+                                              timeout=TIMEOUT, sslopt={"context": server.context}, sockopt=sockopt)
         self.page = bytearray(b" \x07" * CELLS)
         self.cursor = None
         self.mode = None

@@ -51,5 +51,26 @@ TEST(Tokens, NewOnesAreRandomAndWellFormed) {
   }
 }
 
+TEST(Tokens, ATokenOpensItsOwnGamesSeatAndNoOther) {
+  const std::string game = "3f9c0d2a7b1e4c55";
+  TokenHashes hashes{hashOf(kToken), {}, hashOf(spectatorToken(kToken, game))};
+  for (int slot = 1; slot <= 6; ++slot) {
+    hashes.invitations[static_cast<size_t>(slot - 1)] = hashOf(invitationToken(kToken, game, slot));
+  }
+  EXPECT_EQ(matchToken(kToken, hashes), 0);
+  EXPECT_EQ(matchToken(invitationToken(kToken, game, 4), hashes), 4);
+  EXPECT_EQ(matchToken(spectatorToken(kToken, game), hashes), kSpectatorsToken);
+  // Another game's invitation and spectators' token, a token in capitals,
+  // the hash itself, nothing.
+  for (const std::string& wrong :
+       {invitationToken(kToken, "3f9c0d2a7b1e4c56", 4), spectatorToken(kToken, "3f9c0d2a7b1e4c56"),
+        std::string("0123456789ABCDEF0123456789ABCDEF"), hashOf(kToken), std::string()}) {
+    EXPECT_EQ(matchToken(wrong, hashes), std::nullopt) << wrong;
+  }
+  // A game made before there were spectators keeps no hash for them.
+  hashes.spectator.clear();
+  EXPECT_EQ(matchToken(spectatorToken(kToken, game), hashes), std::nullopt);
+}
+
 }  // namespace
 }  // namespace qmx::server

@@ -74,13 +74,13 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "net/frames.h"
 #include "pc/pc.h"
+#include "pc/remote/input.h"
 #include "pc/sound/speaker.h"
 #include "pc/videobios.h"
 
@@ -134,7 +134,7 @@ class RemoteBackend : public Backend {
   void pump(int timeoutMs);
   void writeSome();
   void readSome();
-  void take(const net::Frame& frame);
+  void take(ServerInput::Event event);
   // Sleeps the time the program owes for its tones and delays.
   void settle();
   [[noreturn]] void hangUp();
@@ -173,9 +173,8 @@ class RemoteBackend : public Backend {
   std::optional<PublicPage> publicPage_;
   bool broughtBack_;
 
-  std::deque<uint16_t> keys_;
+  ServerInput input_;
   Speaker speaker_;
-  net::StreamReader reader_;
   std::vector<uint8_t> out_;  // frames not yet written, from outAt_ on
   size_t outAt_ = 0;
   std::string stderr_;

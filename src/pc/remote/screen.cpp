@@ -41,7 +41,7 @@ void RemoteBackend::keyboardTo(int slot, bool privateScreen) {
                              static_cast<uint8_t>(adapterMode(bios_.mode))};
   }
   const auto holder = static_cast<uint8_t>(std::clamp(slot, 0, net::kMaxSlot));
-  if (holder != keyboard_.slot) keys_.clear();
+  input_.holderIs(holder);
   keyboard_ = {holder, privateScreen && holder != 0, static_cast<int16_t>(currentGameTurn())};
   keyboardOwed_ = true;
   pageHeld_ = true;
