@@ -38,6 +38,7 @@ import time
 
 import window_bench
 from cputime import process_cpu
+from procfs import print_table
 
 QUIET = 0.4   # seconds without output that end a step
 WAIT = 5.0    # the wait at the menu
@@ -271,11 +272,7 @@ def main():
     dirty = subprocess.run(["git", "-C", os.path.dirname(os.path.abspath(__file__)), "status", "--porcelain",
                             "--untracked-files=no"], capture_output=True, text=True).stdout.strip()
     print("Measured on commit %s%s, %s" % (commit, " (with changes)" if dirty else "", time.strftime("%Y-%m-%d")))
-    width = max(len(row[0]) for row in rows)
-    value_width = max(len(row[1]) for row in rows)
-    print("%-*s  %-*s  %s" % (width, "figure", value_width, "value", "target"))
-    for name, value, target in rows:
-        print("%-*s  %-*s  %s" % (width, name, value_width, value, target))
+    print_table(rows)
 
 
 if __name__ == "__main__":

@@ -38,6 +38,7 @@ import time
 import websocket
 
 from cputime import process_cpu
+from procfs import children, memory_kib, print_table
 
 GAMES = 8
 REST = 5.0      # seconds at rest measured
@@ -50,27 +51,6 @@ ENTER, RIGHT, LEFT = 0x1C0D, 0x4D00, 0x4B00
 # settings (one human against the computer): the title, six questions, the
 # name, the hand-over message.
 TO_MENU = [ENTER] * 9
-
-
-def memory_kib(pid, field):
-    with open("/proc/%d/status" % pid) as status:
-        for line in status:
-            if line.startswith(field + ":"):
-                return int(line.split()[1])
-    return 0
-
-
-def children(pid):
-    found = []
-    for entry in os.listdir("/proc"):
-        if entry.isdigit():
-            try:
-                with open("/proc/%s/stat" % entry) as stat:
-                    if int(stat.read().rsplit(")", 1)[1].split()[1]) == pid:
-                        found.append(int(entry))
-            except OSError:
-                pass
-    return found
 
 
 class Bot:
@@ -212,11 +192,7 @@ def main():
         shutil.rmtree(data, ignore_errors=True)
 
     print("Online play (server and game program of %s)" % build)
-    width = max(len(row[0]) for row in rows)
-    value_width = max(len(row[1]) for row in rows)
-    print("%-*s  %-*s  %s" % (width, "figure", value_width, "value", "target"))
-    for name, value, target in rows:
-        print("%-*s  %-*s  %s" % (width, name, value_width, value, target))
+    print_table(rows)
 
 
 if __name__ == "__main__":

@@ -29,6 +29,8 @@ import sys
 import tempfile
 import time
 
+from procfs import children, memory_kib
+
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "server"))
 try:
@@ -41,28 +43,6 @@ TOKEN = "0123456789abcdef0123456789abcdef"
 RUNS = 3
 PARKED = 10000
 CONNECTIONS = 200
-
-
-def resident_kib(pid):
-    with open("/proc/%d/status" % pid) as f:
-        for line in f:
-            if line.startswith("VmRSS:"):
-                return int(line.split()[1])
-    return 0
-
-
-def children(pid):
-    found = []
-    for entry in os.listdir("/proc"):
-        if entry.isdigit():
-            try:
-                with open("/proc/%s/stat" % entry) as f:
-                    fields = f.read().rsplit(")", 1)[1].split()
-            except OSError:
-                continue
-            if int(fields[1]) == pid:
-                found.append(int(entry))
-    return found
 
 
 def folder_bytes(path):
@@ -120,7 +100,7 @@ class Bench:
             seat.until(lambda c: c.text() not in (None, "the game is coming back", "the game is starting")
                        and c.mode is not None, "the game back")
             times.append(time.monotonic() - start)
-            resident = resident_kib(children(server.process.pid)[0])
+            resident = memory_kib(children(server.process.pid)[0])
             server.stop()
         with open(os.path.join(folder, "game.log")) as f:
             replays = f.read().count("all screens the same")
@@ -145,20 +125,20 @@ class Bench:
         data = os.path.join(self.root, "data")
         server = self.server(data, ["--spectators", str(CONNECTIONS), "--max-connections-per-address", "0"])
         time.sleep(0.5)
-        rest = resident_kib(server.process.pid)
+        rest = memory_kib(server.process.pid)
         game, token, answer = server.create()
         seat = server.client(game, token, sees_all=True)
         seat.until(lambda c: c.text() == "the setup", "the title")
         self.row("a new game's process, at its title (resident)",
-                 "%.1f MiB" % (resident_kib(children(server.process.pid)[0]) / 1024))
+                 "%.1f MiB" % (memory_kib(children(server.process.pid)[0]) / 1024))
         status, body = server.describe(game, token)
-        before = resident_kib(server.process.pid)
+        before = memory_kib(server.process.pid)
         watchers = []
         for _ in range(CONNECTIONS):
             watcher = server.client(game, body["spectate"].rsplit("#", 1)[1], sees_all=True)
             watcher.until(lambda c: c.mode is not None, "a spectator's screen")
             watchers.append(watcher)
-        after = resident_kib(server.process.pid)
+        after = memory_kib(server.process.pid)
         self.row("the server at rest (resident)", "%.1f MiB" % (rest / 1024))
         self.row("the server, for each connection", "%.1f KiB" % ((after - before) / CONNECTIONS))
         server.stop()
@@ -170,7 +150,7 @@ class Bench:
         server = self.server(many)
         time.sleep(0.5)
         self.row("the server with %d parked games (resident)" % PARKED,
-                 "%.1f MiB" % (resident_kib(server.process.pid) / 1024))
+                 "%.1f MiB" % (memory_kib(server.process.pid) / 1024))
         server.stop()
         self.row("a parked game at its title, on disk", "%.1f KiB" % (folder_bytes(
             os.path.join(data, "games", game)) / 1024))

@@ -48,6 +48,7 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
 from cputime import process_cpu
+from procfs import print_table
 
 LOADS = 7
 IDLE = 10.0  # seconds of waiting measured on each screen
@@ -224,11 +225,7 @@ def main():
 
     commit = subprocess.run(["git", "rev-parse", "--short", "HEAD"], capture_output=True, text=True).stdout.strip()
     print("Browser edition, measured on commit %s, %s" % (commit, time.strftime("%Y-%m-%d")))
-    width = max(len(row[0]) for row in rows)
-    value_width = max(len(row[1]) for row in rows)
-    print("%-*s  %-*s  %s" % (width, "figure", value_width, "value", "target"))
-    for name, value, target in rows:
-        print("%-*s  %-*s  %s" % (width, name, value_width, value, target))
+    print_table(rows)
     return 0
 
 
