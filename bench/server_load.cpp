@@ -183,6 +183,27 @@ DiskUse diskUse(const fs::path& dir) {
   return use;
 }
 
+// A game whose keys do not add up: what its bots sent (with how each was
+// answered: s screen, h hand-over, q nothing, p none yet; ! the keyboard
+// changed hands before the next) and what it read (* the screen changed
+// before the next key).
+void tell(const std::string& id, const std::vector<SentKey>& sent, const std::vector<ReadKey>& read) {
+  std::string line = "game " + id + " sent:";
+  for (const SentKey& key : sent) {
+    char word[16];
+    std::snprintf(word, sizeof word, " %04X%c%s", key.key, "pshq"[static_cast<int>(key.answer)],
+                  key.handedOverAfter ? "!" : "");
+    line += word;
+  }
+  line += "\n  read:";
+  for (const ReadKey& key : read) {
+    char word[16];
+    std::snprintf(word, sizeof word, " %04X%s", key.key, key.changedAfter ? "*" : "");
+    line += word;
+  }
+  say("%s", line.c_str());
+}
+
 // Waits until `done` or `seconds` have passed; false then.
 template <class F>
 bool waitFor(F done, double seconds) {
@@ -294,6 +315,7 @@ Tally Bench::tally() const {
 Audit Bench::ledger(long* unread) const {
   Audit all;
   *unread = 0;
+  int shown = 0;
   for (const auto& lane : run_.lanes) {
     for (const auto& game : lane->games) {
       if (game->id().empty()) continue;
@@ -305,6 +327,7 @@ Audit Bench::ledger(long* unread) const {
         continue;
       }
       const Audit one = audit(game->keys(), *read);
+      if ((one.lost || one.unseen || one.strays) && ++shown <= 5) tell(game->id(), game->keys(), *read);
       all.read += one.read;
       all.dropped += one.dropped;
       all.lost += one.lost;

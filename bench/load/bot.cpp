@@ -45,6 +45,7 @@ void Bot::start() {
         }
         if (self->left_) return;
         beast::get_lowest_layer(self->ws_).expires_never();
+        beast::get_lowest_layer(self->ws_).socket().set_option(boost::asio::ip::tcp::no_delay(true));
         self->ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::client));
         self->ws_.binary(true);
         const auto& server = self->run_.settings.server;
@@ -136,14 +137,14 @@ void Bot::onFrame(const net::Frame& frame) {
                      ++run_.screensJoined;
                    }
                    sawScreen_ = true;
-                   onScreen();
+                   onScreen(net::Kind::Video);
                  },
                  [this](const net::Mode&) {
-                   onScreen();
+                   onScreen(net::Kind::Mode);
                    for (size_t i = 0; i < sizeof page_.cells; i += 2) page_.cells[i] = ' ';
                  },
-                 [this](const net::Cursor&) { onScreen(); },
-                 [this](const net::Tone&) { onScreen(); },
+                 [this](const net::Cursor&) { onScreen(net::Kind::Cursor); },
+                 [this](const net::Tone&) { onScreen(net::Kind::Tone); },
                  [this](const net::End&) {
                    if (game_) game_->over();
                  },
@@ -153,12 +154,21 @@ void Bot::onFrame(const net::Frame& frame) {
 }
 
 // A frame of the screen (or a tone) came: it must be for this seat, and it
-// answers the key that waits.
-void Bot::onScreen() {
-  const bool forOther =
-      !status_.known || (status_.privateScreen && status_.keyboard != 0 && status_.keyboard != status_.you);
-  if (forOther) ++lane_.tally.wrongSeat;
-  if (waiting_) answer(Answer::Screen);
+// answers the key that waits. While another seat gives its orders in
+// private this seat is sent nothing but the public screen whole, right
+// after a status (a join, a hand-over, a connection that fell behind):
+// mode, page, cursor.
+void Bot::onScreen(net::Kind kind) {
+  if (kind == net::Kind::Mode && afterStatus_) wholeScreen_ = true;
+  const bool othersPrivate = status_.privateScreen && status_.keyboard != 0 && status_.keyboard != status_.you;
+  if (!status_.known || (othersPrivate && !wholeScreen_)) ++lane_.tally.wrongSeat;
+  if (kind == net::Kind::Cursor) wholeScreen_ = false;
+  afterStatus_ = false;
+  if (waiting_) {
+    answer(Answer::Screen);
+  } else {
+    think();
+  }
 }
 
 void Bot::onStatus(const std::string& text) {
@@ -188,6 +198,9 @@ void Bot::onStatus(const std::string& text) {
 
   const bool handedOver = status_.known && !now.sameHands(status_);
   status_ = now;
+  afterStatus_ = true;
+  wholeScreen_ = false;
+  if (handedOver && lastSent_) game_->handedOverAfter(*lastSent_);
   if (handedOver && waiting_) answer(Answer::Status);
   if (now.live && slot_ == 0) game_->live();
   if (now.playing && slot_ == 0 && !run_.settings.setupOnly) game_->seatsNamed();
@@ -208,15 +221,16 @@ bool Bot::doneWithSetup() {
   return true;
 }
 
-// The holder thinks a while before its next key.
+// The holder looks at the screen until it has stood still for a while (a
+// think time drawn afresh whenever the screen changes), then types: a
+// player waits for the computer players' moves to end before he answers.
 void Bot::think() {
-  if (thinking_ || waiting_ || left_ || !run_.typing() || doneWithSetup() || !holdsKeyboard()) return;
-  thinking_ = true;
+  if (waiting_ || left_ || !run_.typing() || doneWithSetup() || !holdsKeyboard()) return;
   const int pace = run_.settings.paceMs;
   const int ms = pace <= 0 ? 0 : pace / 2 + static_cast<int>(random_() % static_cast<uint32_t>(pace + 1));
+  // A wait already running is cancelled: the screen changed meanwhile.
   thinkTimer_.expires_after(std::chrono::milliseconds(ms));
   thinkTimer_.async_wait([self = shared_from_this()](const beast::error_code& error) {
-    self->thinking_ = false;
     if (!error) self->type();
   });
 }
@@ -225,6 +239,7 @@ void Bot::type() {
   if (waiting_ || left_ || !run_.typing() || doneWithSetup() || !holdsKeyboard()) return;
   const uint16_t key = game_->nextKey(page_);
   waiting_ = game_->sent(key);
+  lastSent_ = waiting_;
   ++run_.outstanding;
   sentAt_ = Clock::now();
   sentMeasured_ = run_.measuring();

@@ -55,7 +55,7 @@ class Bot : public std::enable_shared_from_this<Bot> {
   void closed(const boost::beast::error_code& error);
   void onFrame(const net::Frame& frame);
   void onStatus(const std::string& json);
-  void onScreen();
+  void onScreen(net::Kind kind);
   bool holdsKeyboard() const;
   void think();
   bool doneWithSetup();
@@ -78,13 +78,15 @@ class Bot : public std::enable_shared_from_this<Bot> {
   std::mt19937 random_;
   Page page_;
   Status status_;
-  bool thinking_ = false;
+  bool afterStatus_ = false;  // the last frame was a status
+  bool wholeScreen_ = false;  // a whole screen is coming (mode to cursor)
   bool left_ = false;
   bool connected_ = false;
   bool sawScreen_ = false;
   Clock::time_point startedAt_;
   bool startMeasured_ = false;
-  std::optional<size_t> waiting_;  // the key without its answer yet
+  std::optional<size_t> waiting_;   // the key without its answer yet
+  std::optional<size_t> lastSent_;  // the bot's last key
   Clock::time_point sentAt_;
   bool sentMeasured_ = false;
 };

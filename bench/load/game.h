@@ -37,6 +37,7 @@ class LoadGame : public std::enable_shared_from_this<LoadGame> {
   uint16_t nextKey(const Page& page);
   size_t sent(uint16_t key);
   void answered(size_t index, Answer answer) { sent_[index].answer = answer; }
+  void handedOverAfter(size_t index) { sent_[index].handedOverAfter = true; }
   void live();
   void seatsNamed();
   void over();

@@ -7,8 +7,10 @@ namespace qmx::load {
 namespace {
 
 // A key its program need not have read: the keyboard changed hands before
-// its answer came, or the run ended first.
-bool mayBeDropped(const SentKey& key) { return key.answer == Answer::Status || key.answer == Answer::Pending; }
+// the next key, or the run ended first.
+bool mayBeDropped(const SentKey& key) {
+  return key.answer == Answer::Status || key.answer == Answer::Pending || key.handedOverAfter;
+}
 
 }  // namespace
 
@@ -18,13 +20,11 @@ Audit audit(const std::vector<SentKey>& sent, const std::vector<ReadKey>& read) 
   for (size_t i = 0; i < sent.size(); ++i) {
     const SentKey& key = sent[i];
     bool matches = j < read.size() && read[j].key == key.key;
-    if (matches && mayBeDropped(key)) {
-      // The same key sent again next, and read once: the first was the
+    if (matches && mayBeDropped(key) && i + 1 < sent.size()) {
+      // The same key typed again at once, and read once: the first was the
       // one dropped.
-      size_t next = i + 1;
-      while (next < sent.size() && mayBeDropped(sent[next])) ++next;
       const bool readOnce = j + 1 >= read.size() || read[j + 1].key != key.key;
-      if (next < sent.size() && sent[next].key == key.key && readOnce) matches = false;
+      if (sent[i + 1].key == key.key && !mayBeDropped(sent[i + 1]) && readOnce) matches = false;
     }
     if (!matches) {
       ++(mayBeDropped(key) ? result.dropped : result.lost);

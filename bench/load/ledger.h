@@ -8,10 +8,12 @@
 // status that hands the keyboard over or ends the setup first (Status: the
 // key may have ended the turn, or may have been dropped by the server or
 // the game as the keyboard changed hands), or nothing for a while (Quiet:
-// the key changed nothing, which the journal can tell). So every key that
-// is not a Status key must be in the journal, in order; and a Quiet key
-// after which the game's screen changed before its next key is a key whose
-// screen never reached its player.
+// the key changed nothing, which the journal can tell). A frame may come
+// before the game has read the key (the game was still drawing), so a key
+// after which the keyboard changed hands before the next one was typed may
+// have been dropped too (handedOverAfter). Every other key must be in the
+// journal, in order; and a Quiet key after which the game's screen changed
+// before its next key is a key whose screen never reached its player.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +26,7 @@ enum class Answer : uint8_t { Pending, Screen, Status, Quiet };
 struct SentKey {
   uint16_t key = 0;
   Answer answer = Answer::Pending;
+  bool handedOverAfter = false;
 };
 
 // A key the program read, and whether the screen (page and cursor) had

@@ -43,6 +43,7 @@ Overloaded(F...) -> Overloaded<F...>;
 
 Game::Game(asio::io_context& io, Reaper& reaper, const GameSettings& settings, Record record)
     : strand_(asio::make_strand(io)),
+      writes_(asio::make_strand(settings.disk)),
       reaper_(reaper),
       settings_(settings),
       folder_(settings.data, record.id),
@@ -72,9 +73,15 @@ std::optional<Record> Game::make(const GameSettings& settings, std::string* toke
 
 void Game::log(const std::string& line) const { logLine("game " + record_.id + ": " + line); }
 
+// The record is written and synced away from the game's strand, so that a
+// slow disk holds up no key. A record written late is no loss: the journal
+// brings the game back, and the program's seats and end, told again as it
+// replays, write the record again.
 void Game::save() {
-  std::string why;
-  if (!folder_.save(record_, &why)) log(why);
+  asio::post(writes_, [folder = folder_, record = record_] {
+    std::string why;
+    if (!folder.save(record, &why)) logLine("game " + record.id + ": " + why);
+  });
 }
 
 // ---------------------------------------------------------------- the program

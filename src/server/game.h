@@ -15,6 +15,7 @@
 #include <sys/types.h>
 
 #include <array>
+#include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/local/stream_protocol.hpp>
 #include <boost/asio/strand.hpp>
@@ -36,8 +37,9 @@ class Player;
 
 // What every game of a server shares.
 struct GameSettings {
-  std::string program;         // the game program
-  std::filesystem::path data;  // the server's data folder
+  std::string program;                // the game program
+  std::filesystem::path data;         // the server's data folder
+  boost::asio::any_io_executor disk;  // where the games' records are written (Games)
 };
 
 class Game : public std::enable_shared_from_this<Game> {
@@ -111,6 +113,8 @@ class Game : public std::enable_shared_from_this<Game> {
   void log(const std::string& line) const;
 
   Strand strand_;
+  // The record's writes, one after the other, on the disk's threads.
+  boost::asio::strand<boost::asio::any_io_executor> writes_;
   Reaper& reaper_;
   GameSettings settings_;
   GameFolder folder_;

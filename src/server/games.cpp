@@ -9,7 +9,9 @@ namespace qmx::server {
 
 namespace asio = boost::asio;
 
-Games::Games(asio::io_context& io, GameSettings settings) : io_(io), settings_(std::move(settings)), reaper_(io) {}
+Games::Games(asio::io_context& io, GameSettings settings) : io_(io), settings_(std::move(settings)), reaper_(io) {
+  settings_.disk = disk_.get_executor();
+}
 
 std::shared_ptr<Game> Games::add(Record record) {
   auto game = std::make_shared<Game>(io_, reaper_, settings_, std::move(record));

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/thread_pool.hpp>
 #include <functional>
 #include <map>
 #include <memory>
@@ -20,6 +21,8 @@ namespace qmx::server {
 class Games {
  public:
   Games(boost::asio::io_context& io, GameSettings settings);
+  // Once every record asked for is written.
+  ~Games() { disk_.join(); }
 
   // Loads the games of the data folder and starts again those not over.
   void bringBack();
@@ -44,6 +47,9 @@ class Games {
   std::shared_ptr<Game> add(Record record);
 
   boost::asio::io_context& io_;
+  // The threads that write the games' records (each synced to the disk),
+  // away from the threads that serve the players.
+  boost::asio::thread_pool disk_{2};
   GameSettings settings_;
   Reaper reaper_;
   mutable std::mutex mutex_;

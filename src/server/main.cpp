@@ -1,18 +1,42 @@
 // quelmordanix-server: runs games for players who join them over the
 // network (docs/PROTOCOL.md, docs/quelmordanix-server.6).
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <boost/asio/io_context.hpp>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "pc/helpers.h"
+#include "server/log.h"
 #include "server/server.h"
 
 namespace {
+
+// A game holds some five descriptors (its program's socket, a WebSocket for
+// each player, a request now and then): the limit of open files is raised
+// as far as the system lets this process, and said when that is low.
+void raiseFileLimit() {
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) != 0) return;
+  if (files.rlim_cur < files.rlim_max) {
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
+    getrlimit(RLIMIT_NOFILE, &files);
+  }
+  constexpr rlim_t kFilesWanted = 65536;
+  if (files.rlim_cur < kFilesWanted) {
+    qmx::server::logLine("at most " + std::to_string(files.rlim_cur) + " open files, some " +
+                         std::to_string(files.rlim_cur / 5) +
+                         " games in play (raise the hard limit: LimitNOFILE=, ulimit -Hn)");
+  }
+}
 
 int usageError(const std::string& why) {
   std::fprintf(stderr, "quelmordanix-server: %s\nTry 'quelmordanix-server --help' for more information.\n",
@@ -47,6 +71,7 @@ int main(int argc, char** argv) {
 
   // A client gone away is an error on its socket, not a signal.
   signal(SIGPIPE, SIG_IGN);
+  raiseFileLimit();
 
   boost::asio::io_context io;
   auto server = std::make_shared<qmx::server::Server>(io, options);
@@ -55,7 +80,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "quelmordanix-server: %s\n", why.c_str());
     return 1;
   }
+  // A few threads serve the players and the games, every connection and
+  // every game on a strand of its own: a busy game, or a thread held up a
+  // moment by the system, holds up no other game.
+  const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1U, 4U);
+  std::vector<std::thread> pool;
+  for (unsigned i = 1; i < threads; ++i) pool.emplace_back([&io] { io.run(); });
   io.run();
+  for (std::thread& thread : pool) thread.join();
   // What the handlers still hold goes with the io_context.
   server.reset();
   return 0;

@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <boost/asio/post.hpp>
+#include <boost/asio/strand.hpp>
 #include <cerrno>
 #include <cstring>
 
@@ -47,7 +49,11 @@ int high(int fd) {
 
 }  // namespace
 
-Reaper::Reaper(boost::asio::io_context& io) : sigchld_(io, SIGCHLD) { listen(); }
+Reaper::Reaper(boost::asio::io_context& io) : sigchld_(boost::asio::make_strand(io), SIGCHLD) { listen(); }
+
+void Reaper::stop() {
+  boost::asio::post(sigchld_.get_executor(), [this] { sigchld_.cancel(); });
+}
 
 void Reaper::listen() {
   sigchld_.async_wait([this](const boost::system::error_code& error, int) {

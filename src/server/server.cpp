@@ -34,7 +34,7 @@ Server::Server(asio::io_context& io, const Options& options)
       acceptor_(strand_),
       signals_(strand_, SIGTERM, SIGINT),
       deadline_(strand_),
-      games_(std::make_shared<Games>(io, GameSettings{options.program, options.data})) {}
+      games_(std::make_shared<Games>(io, GameSettings{options.program, options.data, {}})) {}
 
 Server::~Server() {
   if (lock_ >= 0) close(lock_);
@@ -89,6 +89,11 @@ void Server::accept() {
                          [self = shared_from_this()](const boost::system::error_code& error, tcp::socket socket) {
                            if (self->stopping_) return;
                            if (!error) {
+                             // A screen is several small frames: each goes
+                             // out at once, not after the client's
+                             // acknowledgement of the one before.
+                             boost::system::error_code ignored;
+                             socket.set_option(tcp::no_delay(true), ignored);
                              std::make_shared<HttpSession>(std::move(socket), self->site_)->start();
                            } else if (error == asio::error::no_descriptors || error == asio::error::no_buffer_space) {
                              logLine("a connection refused: " + error.message());

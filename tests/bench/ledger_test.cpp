@@ -27,11 +27,14 @@ TEST(Ledger, HoldsTheKeysSentAgainstTheKeysRead) {
        {{1, S}, {2, H}, {3, S}},
        {{1, true}, {3, true}},
        {2, 1, 0, 0, 0}},
+      {"a key answered, then dropped as the keyboard changed hands", {{1, S}, {2, S, true}, {3, S}},
+       {{1, true}, {3, true}}, {2, 1, 0, 0, 0}},
       {"a key handed over and read", {{1, H}, {2, S}}, {{1, true}, {2, true}}, {2, 0, 0, 0, 0}},
       {"a quiet key that changed the screen", {{1, Q}, {2, Q}}, {{1, true}, {2, false}}, {2, 0, 0, 1, 0}},
       {"a key no player sent", {{1, S}}, {{1, true}, {9, true}}, {1, 0, 0, 0, 1}},
       {"the same key again, the first dropped", {{5, H}, {5, S}, {6, S}}, {{5, true}, {6, true}}, {2, 1, 0, 0, 0}},
       {"the same key again, both read", {{5, H}, {5, S}}, {{5, true}, {5, true}}, {2, 0, 0, 0, 0}},
+      {"the same key later, all read", {{5, H}, {1, H}, {5, S}}, {{5, true}, {1, true}, {5, true}}, {3, 0, 0, 0, 0}},
       {"a key without its answer when the run ended", {{1, S}, {2, P}}, {{1, true}}, {1, 1, 0, 0, 0}},
   };
   for (const Case& c : cases) EXPECT_EQ(audit(c.sent, c.read), c.expected) << c.what;
