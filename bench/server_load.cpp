@@ -362,6 +362,10 @@ int Bench::play() {
   if (!made || !waitFor([this] { return run_.inPlay.load() >= o_.games; }, 120)) {
     say("only %d games came into play", run_.inPlay.load());
   }
+  // The measures begin once every game is past its setup, every seat taken.
+  if (!waitFor([this] { return run_.seated.load() >= o_.games; }, 300)) {
+    say("only %d games had every seat taken", run_.seated.load());
+  }
   // The window.
   const int held = run_.inPlay.load();
   const Snapshot from = snapshot(server_, false);

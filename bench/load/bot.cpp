@@ -144,7 +144,10 @@ void Bot::onFrame(const net::Frame& frame) {
                    for (size_t i = 0; i < sizeof page_.cells; i += 2) page_.cells[i] = ' ';
                  },
                  [this](const net::Cursor&) { onScreen(net::Kind::Cursor); },
-                 [this](const net::Tone&) { onScreen(net::Kind::Tone); },
+                 [this](const net::Tone& f) {
+                   toneEnds_ = std::max(Clock::now(), toneEnds_) + std::chrono::milliseconds(f.ms);
+                   onScreen(net::Kind::Tone);
+                 },
                  [this](const net::End&) {
                    if (game_) game_->over();
                  },
@@ -196,6 +199,7 @@ void Bot::onStatus(const std::string& text) {
   const bool ours = slot_ == 0 ? now.you == (seats.empty() ? 0 : now.firstHuman) : now.you == slot_;
   if (status["game"].as_string() != game_->id() || !ours) ++lane_.tally.wrongSeat;
 
+  if (!status_.known && slot_ != 0) game_->seatJoined();
   const bool handedOver = status_.known && !now.sameHands(status_);
   status_ = now;
   afterStatus_ = true;
@@ -228,8 +232,9 @@ void Bot::think() {
   if (waiting_ || left_ || !run_.typing() || doneWithSetup() || !holdsKeyboard()) return;
   const int pace = run_.settings.paceMs;
   const int ms = pace <= 0 ? 0 : pace / 2 + static_cast<int>(random_() % static_cast<uint32_t>(pace + 1));
-  // A wait already running is cancelled: the screen changed meanwhile.
-  thinkTimer_.expires_after(std::chrono::milliseconds(ms));
+  // A wait already running is cancelled: the screen changed meanwhile. And
+  // a player hears a tone out before he answers it.
+  thinkTimer_.expires_at(std::max(Clock::now(), toneEnds_) + std::chrono::milliseconds(ms));
   thinkTimer_.async_wait([self = shared_from_this()](const beast::error_code& error) {
     if (!error) self->type();
   });

@@ -88,6 +88,7 @@ class Bot : public std::enable_shared_from_this<Bot> {
   std::optional<size_t> waiting_;   // the key without its answer yet
   std::optional<size_t> lastSent_;  // the bot's last key
   Clock::time_point sentAt_;
+  Clock::time_point toneEnds_;  // the tones heard so far have sounded
   bool sentMeasured_ = false;
 };
 

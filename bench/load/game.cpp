@@ -119,6 +119,7 @@ void LoadGame::invite(const std::string& answer) {
     }
     const std::string text = link.as_string().c_str();
     const int slot = static_cast<int>(seat.at("slot").as_int64());
+    ++invitedLeft_;
     auto bot = std::make_shared<Bot>(run_, lane_, shared_from_this(), text.substr(text.find('#') + 1), slot,
                                      seed_ * 7 + static_cast<uint32_t>(slot));
     bots_.push_back(bot);
@@ -136,6 +137,10 @@ void LoadGame::rejoin() {
   auto bot = std::make_shared<Bot>(run_, lane_, shared_from_this(), token_, 0, seed_ + 1);
   bots_.push_back(bot);
   bot->start();
+}
+
+void LoadGame::seatJoined() {
+  if (--invitedLeft_ == 0) ++run_.seated;
 }
 
 void LoadGame::over() {

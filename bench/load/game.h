@@ -40,6 +40,7 @@ class LoadGame : public std::enable_shared_from_this<LoadGame> {
   void handedOverAfter(size_t index) { sent_[index].handedOverAfter = true; }
   void live();
   void seatsNamed();
+  void seatJoined();
   void over();
   // The setup is typed (a run that plays setups alone).
   bool setupTyped() const { return script_.empty(); }
@@ -63,6 +64,7 @@ class LoadGame : public std::enable_shared_from_this<LoadGame> {
   std::vector<std::shared_ptr<Bot>> bots_;
   bool inPlay_ = false;
   bool invited_ = false;
+  int invitedLeft_ = 0;  // invitations whose bots have not joined yet
   bool over_ = false;
   bool setupDone_ = false;
 };

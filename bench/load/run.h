@@ -61,6 +61,7 @@ struct Run {
   std::atomic<Phase> phase{Phase::Warming};
   std::atomic<int> inPlay{0};         // games whose program is live and not over
   std::atomic<int> starting{0};       // games asked for, not in play yet
+  std::atomic<int> seated{0};         // games past their setup, a bot on every human seat
   std::atomic<long> outstanding{0};   // keys waiting for an answer
   std::atomic<int> connections{0};    // the bots' WebSockets open
   std::atomic<int> setupsDone{0};     // games whose setup is typed, their creator gone (setupOnly)

@@ -82,8 +82,10 @@ int main(int argc, char** argv) {
   }
   // A few threads serve the players and the games, every connection and
   // every game on a strand of its own: a busy game, or a thread held up a
-  // moment by the system, holds up no other game.
-  const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1U, 4U);
+  // moment by the system, holds up no other game. A quarter of the cores:
+  // the games' own processes need the rest, and every thread more costs
+  // hand-overs between threads (bench/server_load).
+  const unsigned threads = std::clamp(std::thread::hardware_concurrency() / 4, 1U, 4U);
   std::vector<std::thread> pool;
   for (unsigned i = 1; i < threads; ++i) pool.emplace_back([&io] { io.run(); });
   io.run();
