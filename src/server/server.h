@@ -32,6 +32,7 @@ class Server : public std::enable_shared_from_this<Server> {
 
  private:
   void accept();
+  void waitForFiles();
   void stop();
   void checkStopped();
   void finish();
@@ -42,9 +43,11 @@ class Server : public std::enable_shared_from_this<Server> {
   boost::asio::ip::tcp::acceptor acceptor_;
   boost::asio::signal_set signals_;
   boost::asio::steady_timer deadline_;
+  boost::asio::steady_timer retry_;  // accepting again, out of file descriptors
   std::shared_ptr<Games> games_;
   std::shared_ptr<Site> site_;
   int lock_ = -1;
+  bool starved_ = false;  // out of file descriptors, said so
   bool gamesStopped_ = false;
   bool stopping_ = false;
   bool finished_ = false;

@@ -27,6 +27,10 @@ over HTTP and WebSocket as players' clients drive it.
   end        a game whose program ends: every seat gets `end` and 1000, the
              game stays over, also after a restart
   files      the page and its files from --web, and nothing outside it
+  limits     a server started with a low soft limit of open files raises it
+             and plays more games than that limit holds; out of files, it
+             says so once and takes the connections that wait once files
+             are free again
 
 Usage: server_test.py CASE QUELMORDANIX-SERVER FAKEGAME
 Exit status 77: python3-websocket is not installed.
@@ -515,6 +519,37 @@ def case_files(env):
     check(status == 200 and b"New game" in body, "the front page without the page's files")
 
 
+# ---------------------------------------------------------------- limits
+
+def case_limits(env):
+    # Twelve games and their players need more than 24 files.
+    server = env.server(files=(24, 4096))
+    players = []
+    for _ in range(12):
+        game, token = env.game(server)
+        players.append(server.client(game, token))
+    for player in players:
+        player.until(lambda c: c.row(0) == "FAKE GAME" and c.text() == "the setup", "the title")
+    check(server.stop() == 0, "the server did not stop cleanly")
+
+    # Out of files: said once (not for every connection that waits, nor
+    # every time it tries again), and the waiting connections are taken once
+    # files are free.
+    tight = Server(env.binary, env.program, os.path.join(env.root, "tight"), files=(32, 32))
+    env.servers.append(tight)
+    held = [socket.create_connection(("127.0.0.1", tight.port), timeout=TIMEOUT) for _ in range(60)]
+    tight.wait_for_log("out of open files")
+    told = tight.log(1 << 20).count("out of open files")
+    if told > 2:
+        tight.process.kill()
+    check(told <= 2, "out of files told %d times" % told)
+    for connection in held:
+        connection.close()
+    status, _, _ = tight.request("GET", "/api/games/0123456789abcdef", token="0" * 32)
+    check(status == 404, "a request once files were free: %d" % status)
+    check(tight.log(1 << 20).count("out of open files") <= 2, "out of files told again and again")
+
+
 def main(argv):
     if len(argv) != 4 or "case_" + argv[1] not in globals():
         print(__doc__, file=sys.stderr)
@@ -531,7 +566,7 @@ def main(argv):
             traceback.print_exc()
         print("FAILED: %s" % failure, file=sys.stderr)
         for server in env.servers:
-            print("---- server log\n" + server.log(), file=sys.stderr)
+            print("---- server log\n" + server.log(1 << 16), file=sys.stderr)
         for game in os.listdir(os.path.join(env.data, "games")) if os.path.isdir(env.data) else []:
             print("---- game %s\n" % game + env.game_log(game), file=sys.stderr)
         return 1

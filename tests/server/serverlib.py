@@ -11,6 +11,7 @@ import re
 import signal
 import struct
 import subprocess
+import time
 
 import websocket
 import websocket._abnf
@@ -39,12 +40,15 @@ def check(condition, what):
 
 
 class Server:
-    def __init__(self, binary, program, data, web=None):
+    def __init__(self, binary, program, data, web=None, files=None):
+        """`files`: (soft, hard), the limit of open files it starts with."""
         self.data = data
         self.log_path = os.path.join(os.path.dirname(data), "server-%s.log" % os.path.basename(data))
         command = [binary, "--listen", "127.0.0.1:0", "--data", data, "--game-program", program]
         if web:
             command += ["--web", web]
+        if files:
+            command = ["prlimit", "--nofile=%d:%d" % files] + command
         with open(self.log_path, "ab") as log:
             self.process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=log)
         line = self.process.stdout.readline().decode()
@@ -56,9 +60,20 @@ class Server:
         self.port = int(found.group(2))
         self.clients = []
 
-    def log(self):
+    def log(self, limit=-1):
+        """The server's log; its first `limit` characters (a log that a
+        faulty server floods is read to no end)."""
         with open(self.log_path, errors="replace") as f:
-            return f.read()
+            return f.read(limit)
+
+    def wait_for_log(self, text):
+        """Waits until the server's log says `text` (for TIMEOUT seconds at
+        most: a hang guard)."""
+        for _ in range(TIMEOUT * 100):
+            if text in self.log(1 << 20):
+                return
+            time.sleep(0.01)
+        raise Failure("the server's log never said %r:\n%s" % (text, self.log(1 << 16)))
 
     def request(self, method, path, token=None, body=None, headers=None):
         """(status, headers, body bytes) of one HTTP request."""
