@@ -358,10 +358,12 @@ void Bench::costs(const Snapshot& from, const Snapshot& to, double seconds, int 
 int Bench::play() {
   run_.settings.replace = true;
   say("making %d games", o_.games);
+  const auto making = Clock::now();
   const bool made = makeGames(o_.games, [this] { return static_cast<long>(run_.starting.load()); });
   if (!made || !waitFor([this] { return run_.inPlay.load() >= o_.games; }, 120)) {
     say("only %d games came into play", run_.inPlay.load());
   }
+  const double makingSeconds = std::chrono::duration<double>(Clock::now() - making).count();
   // The measures begin once every game is past its setup, every seat taken.
   if (!waitFor([this] { return run_.seated.load() >= o_.games; }, 300)) {
     say("only %d games had every seat taken", run_.seated.load());
@@ -408,6 +410,8 @@ int Bench::play() {
 
   std::printf("games in play       %d at the start, %d at least, %d at the end; %ld made, %ld over\n", held, least,
               inPlayAtEnd, all.gamesMade, all.gamesOver);
+  std::printf("making them         %.1f s: %.0f games a second, each from its request to its title screen\n",
+              makingSeconds, held / makingSeconds);
   std::printf("connections         %d players' WebSockets at most, %d at the end; %ld files open in the server\n",
               connections, connectionsAtEnd, to.server.files);
   std::printf("keys                %ld sent in %.1f s: %.1f a second; %ld answered, %ld changed nothing\n",
