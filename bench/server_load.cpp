@@ -31,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include "load/diskstat.h"
 #include "load/game.h"
 #include "load/journal_keys.h"
 #include "load/ledger.h"
@@ -55,6 +56,7 @@ struct Options {
   int wake = 20;
   uint32_t seed = 1;
   bool keep = false;
+  bool noSync = false;
   std::string dir = "/tmp";
   std::string server;
   std::string program;
@@ -81,6 +83,8 @@ const char* const kUsage =
     "  --game-program P   the game program (quelmordanix-remote, likewise)\n"
     "  --dir DIR          where the run's data folder is made (/tmp)\n"
     "  --keep             keep the data folder and the server's log\n"
+    "  --no-sync          the games' journals are not synced to the disk at every\n"
+    "                     key (to measure what the sync costs; never for play)\n"
     "  --seed N           the seed of the games and their keys (1)\n";
 
 bool parse(int argc, char** argv, Options* o) {
@@ -121,6 +125,8 @@ bool parse(int argc, char** argv, Options* o) {
       o->dir = value();
     else if (arg == "--keep")
       o->keep = true;
+    else if (arg == "--no-sync")
+      o->noSync = true;
     else if (arg == "--seed")
       o->seed = static_cast<uint32_t>(std::stoul(value()));
     else if (arg == "--help") {
@@ -252,6 +258,17 @@ bool Bench::startServer() {
   }
   base_ = pattern;
   data_ = base_ / "data";
+  if (o_.noSync) {
+    // The game program, its syncs taken out (load/nosync.cpp).
+    const fs::path wrapper = base_ / "game-without-sync";
+    std::FILE* script = std::fopen(wrapper.c_str(), "w");
+    if (!script) return false;
+    std::fprintf(script, "#!/bin/sh\nLD_PRELOAD='%s' exec '%s' \"$@\"\n",
+                 beside("bench/libserver_load_nosync.so").c_str(), o_.program.c_str());
+    std::fclose(script);
+    fs::permissions(wrapper, fs::perms::owner_all);
+    o_.program = wrapper.string();
+  }
   std::string why;
   const auto started = qmx::load::startServer(o_.server, o_.program, data_.string(), (base_ / "server.log").string(),
                                               o_.serverArgs, fileLimit_, &why);
@@ -372,6 +389,7 @@ int Bench::play() {
   const int held = run_.inPlay.load();
   const Snapshot from = snapshot(server_, false);
   const ProcessCost selfFrom = costOf(getpid(), false);
+  const DiskCount diskFrom = diskCount(data_.string());
   const auto start = Clock::now();
   run_.phase = Phase::Measuring;
   int least = held;
@@ -389,6 +407,7 @@ int Bench::play() {
   const int inPlayAtEnd = run_.inPlay.load();
   const Snapshot to = snapshot(server_, true);
   const ProcessCost selfTo = costOf(getpid(), false);
+  const DiskCount diskTo = diskCount(data_.string());
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   run_.phase = Phase::Draining;
   waitFor([this] { return run_.outstanding.load() == 0; }, (o_.quiet + 2000) / 1000.0);
@@ -426,6 +445,16 @@ int Bench::play() {
   }
   costs(from, to, seconds, held);
   std::printf("the bench itself    %.1f%% of a core\n", (selfTo.cpu - selfFrom.cpu) / seconds * 100);
+  if (diskTo.known) {
+    std::printf(
+        "the disk            %.0f writes, %.0f flushes, %.0f KiB a second; busy writing %.0f%% of the time "
+        "(the whole device's)%s\n",
+        static_cast<double>(diskTo.writes - diskFrom.writes) / seconds,
+        static_cast<double>(diskTo.flushes - diskFrom.flushes) / seconds,
+        static_cast<double>(diskTo.kibWritten - diskFrom.kibWritten) / seconds,
+        static_cast<double>(diskTo.msWriting - diskFrom.msWriting) / seconds / 10,
+        o_.noSync ? "; the keys NOT synced" : "");
+  }
   std::printf(
       "ledger              %ld keys read by their games, %ld dropped at a hand-over; lost %ld, without "
       "their screen %ld, strays %ld; frames to the wrong seat %ld\n",
