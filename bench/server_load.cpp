@@ -57,6 +57,7 @@ struct Options {
   uint32_t seed = 1;
   bool keep = false;
   bool noSync = false;
+  bool withSetups = false;
   std::string dir = "/tmp";
   std::string server;
   std::string program;
@@ -83,6 +84,8 @@ const char* const kUsage =
     "  --game-program P   the game program (quelmordanix-remote, likewise)\n"
     "  --dir DIR          where the run's data folder is made (/tmp)\n"
     "  --keep             keep the data folder and the server's log\n"
+    "  --with-setups      measure from the moment every game is in play, its setup\n"
+    "                     typed meanwhile and its other players joining (a burst)\n"
     "  --no-sync          the games' journals are not synced to the disk at every\n"
     "                     key (to measure what the sync costs; never for play)\n"
     "  --seed N           the seed of the games and their keys (1)\n";
@@ -127,6 +130,8 @@ bool parse(int argc, char** argv, Options* o) {
       o->keep = true;
     else if (arg == "--no-sync")
       o->noSync = true;
+    else if (arg == "--with-setups")
+      o->withSetups = true;
     else if (arg == "--seed")
       o->seed = static_cast<uint32_t>(std::stoul(value()));
     else if (arg == "--help") {
@@ -381,8 +386,9 @@ int Bench::play() {
     say("only %d games came into play", run_.inPlay.load());
   }
   const double makingSeconds = std::chrono::duration<double>(Clock::now() - making).count();
-  // The measures begin once every game is past its setup, every seat taken.
-  if (!waitFor([this] { return run_.seated.load() >= o_.games; }, 300)) {
+  // The measures begin once every game is past its setup, every seat taken
+  // (or at once, the setups and the joins in the window).
+  if (!o_.withSetups && !waitFor([this] { return run_.seated.load() >= o_.games; }, 300)) {
     say("only %d games had every seat taken", run_.seated.load());
   }
   // The window.

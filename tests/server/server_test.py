@@ -535,19 +535,21 @@ def case_limits(env):
     # Out of files: said once (not for every connection that waits, nor
     # every time it tries again), and the waiting connections are taken once
     # files are free.
+    told = re.compile(r"(?i)(out of|too many) open files")
     tight = Server(env.binary, env.program, os.path.join(env.root, "tight"), files=(32, 32))
     env.servers.append(tight)
     held = [socket.create_connection(("127.0.0.1", tight.port), timeout=TIMEOUT) for _ in range(60)]
-    tight.wait_for_log("out of open files")
-    told = tight.log(1 << 20).count("out of open files")
-    if told > 2:
+    tight.wait_for_log(told)
+    times = len(told.findall(tight.log(1 << 20)))
+    if times > 2:
         tight.process.kill()
-    check(told <= 2, "out of files told %d times" % told)
+    check(times <= 2, "out of files told %d times" % times)
     for connection in held:
         connection.close()
     status, _, _ = tight.request("GET", "/api/games/0123456789abcdef", token="0" * 32)
     check(status == 404, "a request once files were free: %d" % status)
-    check(tight.log(1 << 20).count("out of open files") <= 2, "out of files told again and again")
+    times = len(told.findall(tight.log(1 << 20)))
+    check(times <= 2, "out of files told again and again: %d times" % times)
 
 
 def main(argv):

@@ -66,14 +66,14 @@ class Server:
         with open(self.log_path, errors="replace") as f:
             return f.read(limit)
 
-    def wait_for_log(self, text):
-        """Waits until the server's log says `text` (for TIMEOUT seconds at
-        most: a hang guard)."""
+    def wait_for_log(self, pattern):
+        """Waits until a line of the server's log matches the regular
+        expression `pattern` (for TIMEOUT seconds at most: a hang guard)."""
         for _ in range(TIMEOUT * 100):
-            if text in self.log(1 << 20):
+            if re.search(pattern, self.log(1 << 20)):
                 return
             time.sleep(0.01)
-        raise Failure("the server's log never said %r:\n%s" % (text, self.log(1 << 16)))
+        raise Failure("the server's log never said %r:\n%s" % (pattern, self.log(1 << 16)))
 
     def request(self, method, path, token=None, body=None, headers=None):
         """(status, headers, body bytes) of one HTTP request."""
