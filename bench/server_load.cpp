@@ -17,9 +17,11 @@
 // it typed, and every frame or status a seat was sent that was not its.
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/post.hpp>
 #include <cmath>
@@ -76,7 +78,8 @@ const char* const kUsage =
     "  --threads N        threads of bots (2)\n"
     "  --concurrency N    games being made at once, at most (64)\n"
     "  --parked N         make N games, type their setups and leave them; then\n"
-    "                     measure the server holding them, and wake --wake of them\n"
+    "                     measure the server holding them parked and a server\n"
+    "                     started again on them, and wake --wake of them there\n"
     "  --park-wait S      how long to wait for the games to be parked (120)\n"
     "  --wake N           parked games joined again at the end (20)\n"
     "  --server-arg ARG   an option for the server (again for more)\n"
@@ -176,9 +179,13 @@ double percentile(const std::vector<float>& sorted, double p) {
   return sorted[std::min(at, sorted.size() - 1)];
 }
 
+// What the files under a folder take: their bytes, and the blocks of the
+// file system that they and the folders hold.
 struct DiskUse {
   long files = 0;
+  long folders = 0;
   long long bytes = 0;
+  long long allocated = 0;
 };
 
 DiskUse diskUse(const fs::path& dir) {
@@ -186,9 +193,14 @@ DiskUse diskUse(const fs::path& dir) {
   std::error_code error;
   for (auto it = fs::recursive_directory_iterator(dir, error); !error && it != fs::recursive_directory_iterator();
        it.increment(error)) {
-    if (it->is_regular_file(error)) {
+    struct stat st {};
+    if (lstat(it->path().c_str(), &st) != 0) continue;
+    use.allocated += static_cast<long long>(st.st_blocks) * 512;
+    if (S_ISREG(st.st_mode)) {
       ++use.files;
-      use.bytes += static_cast<long long>(it->file_size(error));
+      use.bytes += static_cast<long long>(st.st_size);
+    } else if (S_ISDIR(st.st_mode)) {
+      ++use.folders;
     }
   }
   return use;
@@ -233,6 +245,7 @@ class Bench {
 
  private:
   bool startServer();
+  bool launchServer(const char* log);
   void startLanes();
   void stopLanes();
   // Makes `count` games, `concurrency` at most at once in the making.
@@ -251,6 +264,7 @@ class Bench {
   fs::path data_;
   pid_t server_ = -1;
   long fileLimit_ = 0;
+  std::atomic<long> posted_{0};  // games posted to their lanes, not begun there yet
 };
 
 bool Bench::startServer() {
@@ -274,8 +288,13 @@ bool Bench::startServer() {
     fs::permissions(wrapper, fs::perms::owner_all);
     o_.program = wrapper.string();
   }
+  return launchServer("server.log");
+}
+
+// A server on the run's data folder (again, for a server started again).
+bool Bench::launchServer(const char* log) {
   std::string why;
-  const auto started = qmx::load::startServer(o_.server, o_.program, data_.string(), (base_ / "server.log").string(),
+  const auto started = qmx::load::startServer(o_.server, o_.program, data_.string(), (base_ / log).string(),
                                               o_.serverArgs, fileLimit_, &why);
   if (!started) {
     say("%s", why.c_str());
@@ -307,10 +326,14 @@ bool Bench::makeGames(long count, const std::function<long()>& making) {
   long last = -1;
   auto stalled = Clock::now();
   while (made < count) {
-    if (making() < o_.concurrency) {
+    if (making() + posted_.load() < o_.concurrency) {
       Lane& lane = *run_.lanes[static_cast<size_t>(made) % run_.lanes.size()];
       const uint32_t gameSeed = seed++;
-      boost::asio::post(lane.io, [this, &lane, gameSeed] { startGame(run_, lane, gameSeed); });
+      ++posted_;
+      boost::asio::post(lane.io, [this, &lane, gameSeed] {
+        startGame(run_, lane, gameSeed);
+        --posted_;
+      });
       if (++made % 1000 == 0 && count > 2000) say("%ld games made", made);
       continue;
     }
@@ -479,7 +502,12 @@ int Bench::play() {
   return lost == 0 && failures == 0 && stopped == 0 ? 0 : 1;
 }
 
+// Parked games should cost a server nothing but their files: the server is
+// measured empty, then holding the games parked (its heap keeps what their
+// making took at most), then started again on their folder, as after a
+// restart, where only what it holds for each parked game counts.
 int Bench::park() {
+  const ProcessCost empty = costOf(server_, false);
   run_.settings.replace = false;
   run_.settings.setupOnly = true;
   run_.settings.paceMs = 0;
@@ -493,24 +521,34 @@ int Bench::park() {
   say("waiting for the server to park them (%d s at most)", o_.parkWait);
   const bool parked = waitFor([this] { return childrenOf(server_).empty(); }, o_.parkWait);
   const Snapshot held = snapshot(server_, true);
-  const DiskUse disk = diskUse(data_ / "games");
   const long games = run_.setupsDone.load();
+  const double perGame = games ? 1.0 / static_cast<double>(games) : 0.0;
+  const int stoppedFirst = stopServer(server_, 20);
+  if (!launchServer("server-again.log")) return 1;
+  const ProcessCost again = costOf(server_, false);
+  const DiskUse disk = diskUse(data_ / "games");
+  auto mib = [](long kib) { return static_cast<double>(kib) / 1024; };
   std::printf("games               %ld made, their setups typed and left\n", games);
   std::printf("programs running    %ld%s\n", held.children,
               parked ? "" : " (the server did not park every game in time)");
-  std::printf("server memory       %.1f MiB resident, %.1f MiB at most, %.2f KiB a game; %ld files open\n",
-              static_cast<double>(held.server.rssKib) / 1024, static_cast<double>(held.server.peakRssKib) / 1024,
-              games ? static_cast<double>(held.server.rssKib) / static_cast<double>(games) : 0.0, held.server.files);
+  std::printf("server, empty       %.1f MiB resident, %ld files open\n", mib(empty.rssKib), empty.files);
+  std::printf("server, them parked %.1f MiB resident (%.1f MiB at most, while they were made), %ld files open\n",
+              mib(held.server.rssKib), mib(held.server.peakRssKib), held.server.files);
+  std::printf("started again       %.1f MiB resident, %ld files open: %.3f KiB a parked game more than empty\n",
+              mib(again.rssKib), again.files, static_cast<double>(again.rssKib - empty.rssKib) * perGame);
   if (held.children > 0) {
-    std::printf("games' memory       %.1f MiB proportional (PSS), %.0f KiB a program\n",
-                static_cast<double>(held.childrenPssKib) / 1024,
+    std::printf("games' memory       %.1f MiB proportional (PSS), %.0f KiB a program\n", mib(held.childrenPssKib),
                 static_cast<double>(held.childrenPssKib) / static_cast<double>(held.children));
   }
-  std::printf("disk                %ld files, %.1f MiB: %.1f KiB a game\n", disk.files,
-              static_cast<double>(disk.bytes) / 1048576,
-              games ? static_cast<double>(disk.bytes) / 1024 / static_cast<double>(games) : 0.0);
+  std::printf(
+      "disk                %ld files and %ld folders, %.1f MiB of data, %.1f MiB of blocks: "
+      "%.1f KiB of data, %.1f KiB of blocks and %.1f inodes a game\n",
+      disk.files, disk.folders, static_cast<double>(disk.bytes) / 1048576,
+      static_cast<double>(disk.allocated) / 1048576, static_cast<double>(disk.bytes) / 1024 * perGame,
+      static_cast<double>(disk.allocated) / 1024 * perGame, static_cast<double>(disk.files + disk.folders) * perGame);
 
-  // Some of them joined again: the time to the whole screen.
+  // Some of them joined again, on the server started again: the time to
+  // the whole screen, their journals replayed.
   run_.phase = Phase::Measuring;
   size_t all = 0;
   for (const auto& lane : run_.lanes) all += lane->games.size();
@@ -537,10 +575,15 @@ int Bench::park() {
     std::printf("failed              %ld x %s\n", count, what.c_str());
     failures += count;
   }
-  std::printf("server_load: %ld games parked, %ld programs running, server %.1f MiB, disk %.1f KiB a game\n", games,
-              held.children, static_cast<double>(held.server.rssKib) / 1024,
-              games ? static_cast<double>(disk.bytes) / 1024 / static_cast<double>(games) : 0.0);
-  return failures == 0 && stopped == 0 ? 0 : 1;
+  for (const int status : {stoppedFirst, stopped}) {
+    if (status != 0) std::printf("failed              the server ended with %d\n", status);
+  }
+  std::printf(
+      "server_load: %ld games parked, %ld programs running, server %.1f MiB (%.3f KiB a game), %ld files, "
+      "disk %.1f KiB a game\n",
+      games, held.children, mib(again.rssKib), static_cast<double>(again.rssKib - empty.rssKib) * perGame, again.files,
+      static_cast<double>(disk.allocated) / 1024 * perGame);
+  return failures == 0 && stoppedFirst == 0 && stopped == 0 && parked ? 0 : 1;
 }
 
 int Bench::main() {
