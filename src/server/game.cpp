@@ -59,7 +59,7 @@ std::optional<Record> Game::make(const GameSettings& settings, std::string* toke
   record.creatorHash = hashOf(*token);
   // A game's number is chosen again in the unlikely case it is taken.
   for (int attempt = 0; attempt < 8; ++attempt) {
-    record.id = newGameId();
+    record.id = newGameId(settings.idPrefix);
     if (GameFolder(settings.data, record.id).create(why)) break;
     record.id.clear();
   }

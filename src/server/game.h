@@ -40,6 +40,7 @@ struct GameSettings {
   std::string program;                // the game program
   std::filesystem::path data;         // the server's data folder
   boost::asio::any_io_executor disk;  // where the games' records are written (Games)
+  std::string idPrefix;               // the first digits of every game number made
 };
 
 class Game : public std::enable_shared_from_this<Game> {

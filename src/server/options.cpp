@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "server/tokens.h"
+
 namespace qmx::server {
 
 const char* const kUsage =
@@ -17,6 +19,9 @@ const char* const kUsage =
     "  --web DIR            the browser edition's files (build/web)\n"
     "  --game-program PATH  the game program (default quelmordanix-remote\n"
     "                       beside the server)\n"
+    "  --id-prefix HEX      every game made here has a number beginning with\n"
+    "                       these digits (1 to 4), for a proxy in front of\n"
+    "                       several servers (docs/SERVING.md)\n"
     "  --help               show this text and exit\n"
     "  --version            show the version and exit\n"
     "\n"
@@ -77,6 +82,9 @@ Options parseOptions(int argc, const char* const* argv) {
     } else if ((given = value("--game-program"))) {
       options.program = given;
       if (options.program.empty()) fail("--game-program wants a program");
+    } else if ((given = value("--id-prefix"))) {
+      options.idPrefix = given;
+      if (!isIdPrefix(options.idPrefix)) fail("--id-prefix wants 1 to 4 hex digits in lower case, as 3f");
     } else {
       fail(std::string("unknown option ") + arg);
     }

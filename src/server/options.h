@@ -11,8 +11,9 @@ struct Options {
   std::string host = "127.0.0.1";
   unsigned short port = 8080;
   std::string data = "quelmordanix-server";
-  std::string web;      // empty: no page files
-  std::string program;  // empty: quelmordanix-remote beside the server
+  std::string web;       // empty: no page files
+  std::string program;   // empty: quelmordanix-remote beside the server
+  std::string idPrefix;  // the first digits of every game number it makes
   bool help = false;
   bool version = false;
   std::string error;

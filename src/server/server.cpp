@@ -43,7 +43,7 @@ Server::Server(asio::io_context& io, const Options& options)
       signals_(strand_, SIGTERM, SIGINT),
       deadline_(strand_),
       retry_(strand_),
-      games_(std::make_shared<Games>(io, GameSettings{options.program, options.data, {}})) {}
+      games_(std::make_shared<Games>(io, GameSettings{options.program, options.data, {}, options.idPrefix})) {}
 
 Server::~Server() {
   if (lock_ >= 0) close(lock_);

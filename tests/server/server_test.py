@@ -126,6 +126,7 @@ def case_api(env):
     for args, code, text in [(["--version"], 0, "quelmordanix-server 1.0\n"), (["--help"], 0, "--game-program PATH"),
                              (["--frobnicate"], 2, "unknown option --frobnicate"),
                              (["--listen", "8080"], 2, "--listen wants ADDRESS:PORT"),
+                             (["--id-prefix", "3F"], 2, "--id-prefix wants 1 to 4 hex digits"),
                              (["--game-program", "/nonexistent"], 1, "no game program at /nonexistent")]:
         done = subprocess.run([env.binary] + args, capture_output=True, text=True, timeout=TIMEOUT)
         check(done.returncode == code and text in done.stdout + done.stderr, "%r: %r" % (args, done))
@@ -142,6 +143,12 @@ def case_api(env):
     status, _, body = server.request("POST", "/api/games", headers={"Host": "games.example:8443"})
     check(json.loads(body)["creator"].startswith("http://games.example:8443/game/"), "the link names the Host")
     env.tokens.add(json.loads(body)["token"])
+    # A server behind a proxy that routes by the game's number.
+    prefixed = Server(env.binary, env.program, os.path.join(env.root, "prefixed"), args=["--id-prefix", "3f"])
+    env.servers.append(prefixed)
+    numbers = [env.game(prefixed)[0] for _ in range(3)]
+    check(all(n.startswith("3f") and re.fullmatch("[0-9a-f]{16}", n) for n in numbers) and len(set(numbers)) == 3,
+          "numbers with a prefix: %r" % numbers)
 
     status, body = server.describe(game, token)
     check(status == 200 and body == {"game": game, "state": "setup", "gameTurn": 0, "keyboard": 0,

@@ -40,11 +40,12 @@ def check(condition, what):
 
 
 class Server:
-    def __init__(self, binary, program, data, web=None, files=None):
-        """`files`: (soft, hard), the limit of open files it starts with."""
+    def __init__(self, binary, program, data, web=None, files=None, args=()):
+        """`files`: (soft, hard), the limit of open files it starts with;
+        `args`, more options."""
         self.data = data
         self.log_path = os.path.join(os.path.dirname(data), "server-%s.log" % os.path.basename(data))
-        command = [binary, "--listen", "127.0.0.1:0", "--data", data, "--game-program", program]
+        command = [binary, "--listen", "127.0.0.1:0", "--data", data, "--game-program", program] + list(args)
         if web:
             command += ["--web", web]
         if files:
