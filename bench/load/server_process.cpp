@@ -9,8 +9,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <regex>
+#include <string_view>
 #include <thread>
 
 namespace qmx::load {
@@ -53,14 +54,18 @@ std::optional<ServerProcess> startServer(const std::string& server, const std::s
   char c;
   while (read(out[0], &c, 1) == 1 && c != '\n') line.push_back(c);
   close(out[0]);
-  std::smatch found;
-  if (!std::regex_search(line, found, std::regex(R"(listening on http://127\.0\.0\.1:(\d+)/)"))) {
+  constexpr std::string_view kListening = "listening on http://127.0.0.1:";
+  const size_t at = line.find(kListening);
+  const char* digits = at == std::string::npos ? "" : line.c_str() + at + kListening.size();
+  char* end = nullptr;
+  const long port = std::strtol(digits, &end, 10);
+  if (end == digits || *end != '/' || port <= 0 || port > 65535) {
     *why = "the server did not start (see " + log + "): " + line;
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
     return std::nullopt;
   }
-  return ServerProcess{pid, static_cast<unsigned short>(std::stoi(found[1]))};
+  return ServerProcess{pid, static_cast<unsigned short>(port)};
 }
 
 int stopServer(pid_t pid, int waitSeconds) {
