@@ -30,7 +30,7 @@ over HTTP and WebSocket as players' clients drive it.
   limits     a server started with a low soft limit of open files raises it
              and plays more games than that limit holds; out of files, it
              says so once and takes the connections that wait once files
-             are free again
+             are free again (not with QMX_SANITIZED set in the environment)
 
 Usage: server_test.py CASE QUELMORDANIX-SERVER FAKEGAME
 Exit status 77: python3-websocket is not installed.
@@ -538,6 +538,8 @@ def case_limits(env):
     for player in players:
         player.until(lambda c: c.row(0) == "FAKE GAME" and c.text() == "the setup", "the title")
     check(server.stop() == 0, "the server did not stop cleanly")
+    if os.environ.get("QMX_SANITIZED"):
+        return  # a sanitized server cannot run out of files (CMakeLists.txt)
 
     # Out of files: said once (not for every connection that waits, nor
     # every time it tries again), and the waiting connections are taken once
