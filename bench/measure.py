@@ -146,6 +146,13 @@ def synth_speed(build):
     return {r["name"]: r["samples/s"] for r in json.loads(out)["benchmarks"]}
 
 
+def token_check(build):
+    """Nanoseconds of one token check: a wrong token, a missing game."""
+    out = subprocess.run([os.path.join(build, "bench", "token_bench"), "--benchmark_format=json"],
+                         check=True, capture_output=True, text=True).stdout
+    return {r["name"]: r["real_time"] for r in json.loads(out)["benchmarks"]}
+
+
 def speaker_latency(build):
     """Milliseconds from a tone's start in the program to its first sample
     taken by SDL's (dummy) audio device: median, ninth decile, largest;
@@ -248,6 +255,9 @@ def main():
         # The stream needs 48000 a second.
         rows.append(("synthesiser, %s: samples per second" % tune,
                      "%.1f M (%.0f x the stream)" % (speed / 1e6, speed / 48000), ">= 100 x"))
+    checks = token_check(build)
+    rows.append(("game server: a token checked, wrong / for a missing game",
+                 "%.0f / %.0f ns" % (checks["wrongToken"], checks["missingGame"]), "alike"))
     for (median, decile, worst), when in zip(speaker_latency(build), ("", ", after a rest")):
         rows.append(("speaker: tone start to the audio device%s, median / 9 in 10 / worst" % when,
                      "%.1f / %.1f / %.1f ms" % (median, decile, worst), "< 30 ms"))

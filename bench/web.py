@@ -2,7 +2,9 @@
 """The browser edition's budgets, printed as a table like measure.py's:
 
 - the page's size: quelmordanix.wasm and quelmordanix.js compressed with
-  gzip (-9), together;
+  gzip (-9), together; and what of it the touch keys are: their script
+  (touch.js as it stands in quelmordanix.js) and their style (in
+  index.html), each compressed alone;
 - the time from loading the page (served from localhost, the browser
   already running) to the title box on the canvas, the program waiting for
   its first key: the best and the median of several loads, the first load
@@ -29,6 +31,7 @@ import functools
 import gzip
 import http.server
 import os
+import re
 import socketserver
 import statistics
 import subprocess
@@ -141,6 +144,20 @@ def huge_file(driver, url):
             "%.0f ms, %.0f MiB" % (took, memory / (1 << 20)), "< 1000 ms")
 
 
+def touch_keys_size(page):
+    """The touch keys' script, from its start in quelmordanix.js to its end
+    (the module's call), and their style, compressed alone."""
+    with open(os.path.join(page, "quelmordanix.js")) as f:
+        script = f.read()
+    start = script.index("var QmxTouch=")
+    script = script[start:script.index("}();", start) + 4]
+    with open(os.path.join(page, "index.html")) as f:
+        style = re.search(r'<style id="touch-style">.*?</style>', f.read(), re.S).group(0)
+    packed = [len(gzip.compress(text.encode(), 9)) for text in (script, style)]
+    return ("the touch keys: script + style, each gzip-compressed", "%.1f KiB (%.1f + %.1f)" % (
+        sum(packed) / 1024, packed[0] / 1024, packed[1] / 1024), "")
+
+
 def main():
     if len(sys.argv) != 2:
         print(__doc__)
@@ -151,6 +168,7 @@ def main():
              for name in ("quelmordanix.wasm", "quelmordanix.js")}
     rows.append(("page size, .wasm + .js gzip-compressed", "%.0f KiB (%.0f + %.0f)" % (
         sum(sizes.values()) / 1024, sizes["quelmordanix.wasm"] / 1024, sizes["quelmordanix.js"] / 1024), "< 400 KiB"))
+    rows.append(touch_keys_size(page))
 
     httpd, url = serve(page)
     profile = tempfile.mkdtemp(prefix="qmx-web-bench-")

@@ -13,12 +13,15 @@ target_link_options(quelmordanix PRIVATE
   # when they are over, with the game's code as it is (ASYNCIFY).
   -sASYNCIFY -sASYNCIFY_STACK_SIZE=131072
   -sALLOW_MEMORY_GROWTH -sENVIRONMENT=web
-  -sEXPORTED_FUNCTIONS=_main,_malloc,_free,_qmx_key,_qmx_blink,_qmx_screen_size,_qmx_import_name,_qmx_import,_qmx_import_refusal,_qmx_net_open,_qmx_net_message,_qmx_net_lost,_qmx_net_closed
+  -sEXPORTED_FUNCTIONS=_main,_malloc,_free,_qmx_key,_qmx_touch_key,_qmx_blink,_qmx_screen_size,_qmx_import_name,_qmx_import,_qmx_import_refusal,_qmx_net_open,_qmx_net_message,_qmx_net_lost,_qmx_net_closed
   -sEXPORTED_RUNTIME_METHODS=stackSave,stackAlloc,stackRestore,stringToUTF8,UTF8ToString
   # The page's own code; the last, the page as the client of a game server.
-  "SHELL:--pre-js ${page_dir}/folder.js" "SHELL:--pre-js ${page_dir}/screen.js" "SHELL:--pre-js ${page_dir}/page.js"
+  "SHELL:--pre-js ${page_dir}/folder.js" "SHELL:--pre-js ${page_dir}/screen.js" "SHELL:--pre-js ${page_dir}/touch.js"
+  "SHELL:--pre-js ${page_dir}/page.js"
   "SHELL:--pre-js ${page_dir}/online.js")
 set_property(TARGET quelmordanix APPEND PROPERTY LINK_DEPENDS ${page_dir}/folder.js ${page_dir}/screen.js
-                                                               ${page_dir}/page.js ${page_dir}/online.js)
-add_custom_command(TARGET quelmordanix POST_BUILD
-                   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${page_dir}/index.html ${QMX_WEB_DIR}/index.html)
+                                                               ${page_dir}/touch.js ${page_dir}/page.js ${page_dir}/online.js)
+# The page itself, copied again whenever it changes.
+add_custom_command(OUTPUT ${QMX_WEB_DIR}/index.html DEPENDS ${page_dir}/index.html
+                   COMMAND ${CMAKE_COMMAND} -E copy ${page_dir}/index.html ${QMX_WEB_DIR}/index.html)
+add_custom_target(quelmordanix_page ALL DEPENDS ${QMX_WEB_DIR}/index.html)

@@ -5,18 +5,22 @@
 # regression files. Further arguments go to libFuzzer (e.g. -fork=4).
 # Exits non-zero on a finding; the input is kept in build/fuzz/artifacts/.
 #
-#   run.sh [load|journal] [seconds] [libFuzzer options]
+#   run.sh [load|journal|frame|http|stream] [seconds] [libFuzzer options]
 #
 # load (the default): any bytes as a saved game; journal: any bytes as a
-# journal to replay.
+# journal to replay; frame: as the messages of a player's connection to
+# the game server; http: as a request to the game server; stream: as the
+# server's stream to a game's process.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
 target=load
-if [ "${1:-}" = load ] || [ "${1:-}" = journal ]; then
-  target=$1
-  shift
-fi
+case ${1:-} in
+  load | journal | frame | http | stream)
+    target=$1
+    shift
+    ;;
+esac
 seconds=${1:-60}
 shift || true
 build=${QMX_FUZZ_BUILD:-$root/build/fuzz}
@@ -35,6 +39,19 @@ case $target in
   journal)
     seeds=("$here/journals" "$root/tests/journal/fuzz_regressions")
     options=(-max_len=16000)
+    ;;
+  # A few messages, a request at the server's limit, some hundred frames.
+  frame)
+    seeds=("$here/frames" "$root/tests/server/fuzz_regressions/frames")
+    options=(-max_len=2048)
+    ;;
+  http)
+    seeds=("$here/requests" "$root/tests/server/fuzz_regressions/requests")
+    options=(-max_len=9000 -dict="$here/http.dict")
+    ;;
+  stream)
+    seeds=("$here/streams" "$root/tests/remote/fuzz_regressions")
+    options=(-max_len=4096)
     ;;
 esac
 

@@ -10,10 +10,8 @@ cd "$(dirname "$0")/.."
 jobs=$(nproc)
 for variant in release sanitize; do
   dir=build/$variant
-  # The tests, the benchmarks and the server are optional for players,
-  # never here.
-  flags=(-DQMX_WERROR=ON -DCMAKE_REQUIRE_FIND_PACKAGE_GTest=ON -DCMAKE_REQUIRE_FIND_PACKAGE_benchmark=ON
-    -DCMAKE_REQUIRE_FIND_PACKAGE_Boost=ON -DCMAKE_REQUIRE_FIND_PACKAGE_OpenSSL=ON)
+  # The tests and the benchmarks are optional for players, never here.
+  flags=(-DQMX_WERROR=ON -DCMAKE_REQUIRE_FIND_PACKAGE_GTest=ON -DCMAKE_REQUIRE_FIND_PACKAGE_benchmark=ON)
   [ "$variant" = sanitize ] && flags+=(-DQMX_SANITIZE=ON)
   cmake -S . -B "$dir" -G Ninja "${flags[@]}" >/dev/null
   cmake --build "$dir" -j "$jobs"

@@ -1,16 +1,22 @@
 #!/usr/bin/env bash
 # Builds the browser edition into build/web/ (index.html, quelmordanix.js and
 # quelmordanix.wasm, nothing else needed) and serves it at
-# http://127.0.0.1:8000/ until Ctrl-C. With --build it only builds.
-# Installs what is missing on Debian (as root).
+# http://127.0.0.1:8000/ until Ctrl-C; --listen ADDRESS:PORT serves it there
+# instead (0.0.0.0:8000 for the phones and tablets of the local network).
+# With --build it only builds. Installs what is missing on Debian (as root).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 serve=true
+address=127.0.0.1
+port=8000
 case "${1:-}" in
   --build) serve=false ;;
+  --listen)
+    [[ "${2:-}" =~ ^(.+):([0-9]+)$ ]] || { echo "usage: web.sh --listen ADDRESS:PORT" >&2; exit 2; }
+    address=${BASH_REMATCH[1]} port=${BASH_REMATCH[2]} ;;
   "") ;;
-  *) echo "usage: web.sh [--build]" >&2; exit 2 ;;
+  *) echo "usage: web.sh [--build | --listen ADDRESS:PORT]" >&2; exit 2 ;;
 esac
 
 "$(dirname "$0")/install-deps.sh" web
@@ -31,6 +37,6 @@ cmake --build "$build" -j "$(nproc)"
 echo "web.sh: the page is in build/web/"
 
 if $serve; then
-  echo "web.sh: serving it at http://127.0.0.1:8000/ (Ctrl-C stops)"
-  exec python3 -m http.server 8000 --bind 127.0.0.1 --directory build/web
+  echo "web.sh: serving it at http://$address:$port/ (Ctrl-C stops)"
+  exec python3 -m http.server "$port" --bind "$address" --directory build/web
 fi

@@ -3,7 +3,7 @@
 // with it over the stream socket it names with --remote (pc/remote/). It
 // carries no terminal and no SDL library.
 //
-//   quelmordanix-remote --remote FD --record JOURNAL [SAVED-GAME]
+//   quelmordanix-remote [--folder-files N --folder-bytes N] --remote FD --record JOURNAL [SAVED-GAME]
 //   quelmordanix-remote --remote FD --replay OLD --replay-speed 0 --record NEW
 #include <sys/socket.h>
 
@@ -53,8 +53,10 @@ int main(int argc, char** argv) {
   }
   auto& prepared = std::get<qmx::pc::journal::Prepared>(journal);
 
-  // A player far away reaches no file outside the game's folder.
+  // A player far away reaches no file outside the game's folder, and fills
+  // no more of the server's disk than the server allows.
   qmx::pc::confineToCurrentDirectory(true);
+  qmx::pc::limitCurrentDirectory(options.folderFiles, options.folderBytes);
   qmx::pc::RemoteBackend* remote = qmx::pc::installRemote(options.remote, prepared.replay.has_value());
   // The journal is the game's memory: a key the game acts on is on the
   // disk first. The keys of a replay are on the disk already, in the

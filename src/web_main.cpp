@@ -84,12 +84,12 @@ bool importable(const uint8_t* bytes, int size) {
 int main(int argc, char** argv) {
   qmx::pc::HostOptions options = qmx::pc::parseOptions(argc, argv);
   if (!options.error.empty()) tellPage(inAddressWords(options.error).c_str());
-  if (chdir(kFolder) != 0) tellPage("The game's folder is missing: saved games will not be kept.");
-
   qmx::pc::WebOptions web{.monochrome = options.mono};
   if (const double clock = testClock(); clock >= 0) web.clockSeconds = static_cast<long>(clock);
   qmx::pc::installWeb(web);
+  // A game of a game server has no folder in the browser.
   if (options.join) qmx::pc::playOnline(*options.join);
+  if (chdir(kFolder) != 0) tellPage("The game's folder is missing: saved games will not be kept.");
 
   std::vector<std::string> args = {options.gameArgs.empty() ? "quelmordanix" : options.gameArgs[0]};
   if (options.gameArgs.size() > 1) {

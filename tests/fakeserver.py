@@ -90,6 +90,7 @@ class Game:
                        "private": False, "gameTurn": 0, "seats": [], "text": "the setup"}
         self.screen = []      # the frames of the whole screen, sent on every join
         self.seats = []       # for GET /api/games/ID: dicts of slot, name, invitation, connected
+        self.spectate = None  # for GET /api/games/ID: the spectators' link
         self.joins = 0
         self.accepting = True  # False: a connection is dropped at once, as by a server that is down
         self.received = []    # what the clients sent after their join, decoded
@@ -274,7 +275,7 @@ class FakeServer:
             if not game or headers.get("authorization") != "Bearer " + game.token:
                 return nothing
             return as_json(200, {"game": game.id, "state": game.status["state"], "gameTurn": 0, "keyboard": 0,
-                                 "private": False, "seats": game.seats, "end": None})
+                                 "private": False, "seats": game.seats, "spectate": game.spectate, "end": None})
         if method == "GET" and len(parts) == 3 and parts[1] == "game" and self.files:
             name = "index.html" if parts[2] in self.games else parts[2]
             path = os.path.join(self.files, name)

@@ -20,6 +20,10 @@ std::optional<ServerProcess> startServer(const std::string& server, const std::s
                                          const std::string& log, const std::vector<std::string>& args, long fileLimit,
                                          std::string* why) {
   std::vector<std::string> words{server, "--listen", "127.0.0.1:0", "--data", data, "--game-program", program};
+  // Every bot comes from 127.0.0.1 and types as fast as its pace says, and
+  // the games are many: the limits meant for strangers are lifted (options
+  // given after these may set them again).
+  words.insert(words.end(), {"--max-games", "0", "--max-connections-per-address", "0", "--max-keys-per-second", "0"});
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());

@@ -37,6 +37,7 @@ Ending failure(const std::string& why) { return {1, "quelmordanix: " + pc::print
 // One frame of the server on the machine; an ending when it ends the client.
 struct Apply {
   pc::Backend& host;
+  bool& watching;
 
   std::optional<Ending> operator()(const net::Video& f) const {
     std::memcpy(pc::videoMemory() + 2 * f.first, f.cells.data(), f.cells.size());
@@ -57,7 +58,10 @@ struct Apply {
     return std::nullopt;
   }
   std::optional<Ending> operator()(const net::Status& f) const {
-    if (std::optional<StatusView> status = parseStatus(f.json)) host.showStatus(statusLine(*status));
+    if (std::optional<StatusView> status = parseStatus(f.json)) {
+      host.showStatus(statusLine(*status));
+      watching = status->watching;
+    }
     return std::nullopt;
   }
   std::optional<Ending> operator()(const net::End& f) const {
@@ -69,7 +73,7 @@ struct Apply {
   }
 };
 
-std::optional<Ending> take(const NetEvent& event, pc::Backend& host) {
+std::optional<Ending> take(const NetEvent& event, pc::Backend& host, bool& watching) {
   switch (event.kind) {
     case NetEvent::Kind::Lost:
       host.showStatus(kReconnecting);
@@ -82,7 +86,7 @@ std::optional<Ending> take(const NetEvent& event, pc::Backend& host) {
   std::string why;
   const std::optional<net::Frame> frame = net::decode(event.bytes.data(), event.bytes.size(), &why);
   if (!frame) return failure("the server sent what this client cannot read (" + why + ")");
-  return std::visit(Apply{host}, *frame);
+  return std::visit(Apply{host, watching}, *frame);
 }
 
 }  // namespace
@@ -110,13 +114,22 @@ Ending runClient(Connection& connection) {
   ctrlBreakPressed = false;
   pc::setCtrlCVector(onCtrlC);
   pc::setCtrlBreakVector(onCtrlBreak);
+  // A spectator, or the viewer of a replay, types nothing: its keys go
+  // nowhere, and its Ctrl-C or Ctrl-Break leaves.
+  bool watching = false;
   for (;;) {
     while (std::optional<NetEvent> event = connection.next()) {
-      if (std::optional<Ending> ending = take(*event, host)) return *ending;
+      if (std::optional<Ending> ending = take(*event, host, watching)) return *ending;
     }
-    while (pc::biosKeyWaiting()) connection.send(net::Key{pc::biosReadKey()});
-    if (ctrlCPressed.exchange(false)) connection.send(net::Break{net::BreakKind::CtrlC});
-    if (ctrlBreakPressed.exchange(false)) connection.send(net::Break{net::BreakKind::CtrlBreak});
+    while (pc::biosKeyWaiting()) {
+      const uint16_t key = pc::biosReadKey();
+      if (!watching) connection.send(net::Key{key});
+    }
+    const bool ctrlC = ctrlCPressed.exchange(false);
+    const bool ctrlBreak = ctrlBreakPressed.exchange(false);
+    if (watching && (ctrlC || ctrlBreak)) return {0, ""};
+    if (ctrlC) connection.send(net::Break{net::BreakKind::CtrlC});
+    if (ctrlBreak) connection.send(net::Break{net::BreakKind::CtrlBreak});
     host.waitForInput();
   }
 }

@@ -4,7 +4,8 @@
 // mode and the cursor through the video BIOS, the tones through the
 // speaker), so that the edition's own painter, speaker and blink show
 // them; the player's keys and his Ctrl-C and Ctrl-Break go to the server.
-// The status goes outside the picture (Backend::showStatus).
+// The status goes outside the picture (Backend::showStatus). A client
+// that watches (a spectator, a replay's viewer) sends nothing.
 //
 // Time passes in the game, not here: frames are applied as they come, and
 // a tone the edition's speaker plays may settle before the next frame.
@@ -30,7 +31,8 @@ struct Ending {
 Ending endingOfClose(int code, const std::string& reason);
 
 // Runs until the game ends (its end frame: its status and message), or the
-// server closes the connection for good, or sends what no client takes.
+// server closes the connection for good, or sends what no client takes, or
+// a client that watches is left with Ctrl-C or Ctrl-Break.
 // Installs the Ctrl-C and Ctrl-Break vectors.
 Ending runClient(Connection& connection);
 

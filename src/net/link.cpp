@@ -77,7 +77,7 @@ std::optional<Link> parseLink(std::string_view text) {
   if (hash == std::string_view::npos) return std::nullopt;
   const std::string_view game = rest.substr(0, hash);
   const std::string_view token = rest.substr(hash + 1);
-  if (!lowerHex(game, kGameIdDigits) || !lowerHex(token, kTokenDigits)) return std::nullopt;
+  if (!lowerHex(game, kGameIdDigits) || !(lowerHex(token, kTokenDigits) || token == kReplay)) return std::nullopt;
   link.game = std::string(game);
   link.token = std::string(token);
   return link;

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <map>
 #include <optional>
@@ -35,6 +36,8 @@ bool createdFiles[kMaxOpenFiles] = {};
 
 int lastError = 0;
 bool confinedToCurrent = false;
+unsigned folderFiles = 0;  // limitCurrentDirectory; 0: no limit
+uint64_t folderBytes = 0;
 
 using FileOp = Backend::FileOp;
 
@@ -292,9 +295,58 @@ void dosStamp(time_t when, uint16_t* date, uint16_t* time) {
   *time = static_cast<uint16_t>(local.tm_hour << 11 | local.tm_min << 5 | local.tm_sec / 2);
 }
 
+// What the current directory holds: its entries, and the bytes of its
+// regular files.
+struct FolderUse {
+  unsigned entries = 0;
+  uint64_t bytes = 0;
+};
+
+FolderUse folderUse() {
+  FolderUse use;
+  DIR* dir = opendir(".");
+  if (!dir) return use;
+  while (const dirent* entry = readdir(dir)) {
+    if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+    ++use.entries;
+    struct stat st;
+    if (lstat(entry->d_name, &st) == 0 && S_ISREG(st.st_mode)) use.bytes += static_cast<uint64_t>(st.st_size);
+  }
+  closedir(dir);
+  return use;
+}
+
+// Whether a new entry `path` finds no room in a limited directory.
+bool noRoomFor(const std::string& path) {
+  struct stat st;
+  if (folderFiles == 0 || lstat(path.c_str(), &st) == 0) return false;
+  return folderUse().entries >= folderFiles;
+}
+
+// How many of `count` bytes written at the file's position fit in a
+// limited directory.
+int bytesThatFit(int fd, int count) {
+  if (folderBytes == 0) return count;
+  struct stat st;
+  const off_t at = lseek(fd, 0, SEEK_CUR);
+  if (at < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return count;
+  const uint64_t end = static_cast<uint64_t>(at) + static_cast<uint64_t>(count);
+  const uint64_t size = static_cast<uint64_t>(st.st_size);
+  const uint64_t growth = end > size ? end - size : 0;
+  const uint64_t used = folderUse().bytes;
+  const uint64_t room = used < folderBytes ? folderBytes - used : 0;
+  if (growth <= room) return count;
+  return static_cast<int>(static_cast<uint64_t>(count) - std::min<uint64_t>(count, growth - room));
+}
+
 }  // namespace
 
 void confineToCurrentDirectory(bool confined) { confinedToCurrent = confined; }
+
+void limitCurrentDirectory(unsigned files, uint64_t bytes) {
+  folderFiles = files;
+  folderBytes = bytes;
+}
 
 void resetDosFileState() {
   for (int& fd : openFiles) {
@@ -322,6 +374,7 @@ int hostOpen(const char* name) {
 int hostCreate(const char* name) {
   std::optional<std::string> path = hostPath(name);
   if (!path || injected(FileOp::Create)) return -1;
+  if (noRoomFor(*path)) return hostFailure(ENOSPC, HostOp::Other);
   int fd = createHost(*path);
   // A create misses only a directory on the way, never the file itself.
   if (fd < 0) return hostFailure(errno == ENOENT ? ENOTDIR : errno, HostOp::Other);
@@ -347,14 +400,16 @@ int hostWrite(int handle, const void* buffer, int count) {
   int fd = hostFile(handle);
   if (fd < 0 || count < 0 || (!buffer && count > 0) || injected(FileOp::Write)) return -1;
   const auto* bytes = static_cast<const char*>(buffer);
+  const int fits = bytesThatFit(fd, count);
   int done = 0;
-  while (done < count) {
-    ssize_t n = write(fd, bytes + done, static_cast<size_t>(count - done));
+  while (done < fits) {
+    ssize_t n = write(fd, bytes + done, static_cast<size_t>(fits - done));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return hostFailure(errno, HostOp::Write);
     if (n == 0) return hostFailure(ENOSPC, HostOp::Write);  // a write that stops short: the disk is full
     done += static_cast<int>(n);
   }
+  if (done < count) return hostFailure(ENOSPC, HostOp::Write);  // the directory's limit: as full
   return done;
 }
 

@@ -4,6 +4,7 @@
 // (hostOpen: dosOpen) means in pc/pc.h.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "pc/pc.h"
@@ -33,5 +34,12 @@ void resetDosFileState();
 // fails as "path not found", without a critical error. Off unless a
 // program sets it; resetDosFileState leaves it as it is.
 void confineToCurrentDirectory(bool confined);
+
+// The current directory of a confined program holds at most `files`
+// entries and `bytes` bytes of files (0: no limit): a request that would go
+// beyond (the create of a new file, a write that makes the files larger)
+// fails as on a full disk, a write writing what fits first. Off unless a
+// program sets it.
+void limitCurrentDirectory(unsigned files, uint64_t bytes);
 
 }  // namespace qmx::pc

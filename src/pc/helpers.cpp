@@ -16,7 +16,8 @@ namespace {
 #define QMX_HELPERS_FROM_PROGRAMS "../libexec/quelmordanix"
 #endif
 
-// The folder of the running program, with its final slash; empty if unknown.
+}  // namespace
+
 std::string programFolder() {
   char path[PATH_MAX];
   ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
@@ -24,8 +25,6 @@ std::string programFolder() {
   std::string program(path, static_cast<size_t>(length));
   return program.substr(0, program.rfind('/') + 1);
 }
-
-}  // namespace
 
 std::string helperPath(const char* name) {
   const std::string folder = programFolder();

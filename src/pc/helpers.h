@@ -9,6 +9,9 @@
 
 namespace qmx::pc {
 
+// The folder of the running program, with its final slash; empty if unknown.
+std::string programFolder();
+
 // Where the helper of that file name is: beside the running program (a
 // build tree), else where installing puts helpers, which the build gives as
 // a path from the programs' folder. Empty when it is in neither place.

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 
 namespace qmx::pc {
@@ -30,8 +31,8 @@ const char* const kUsage =
     "                      http://HOST:PORT/game/ID#TOKEN, or the server's\n"
     "                      http://HOST:PORT/new for a new game (its link is\n"
     "                      printed first, to come back with)\n"
-    "  --seats LINK        print the players' links of the game that this\n"
-    "                      creator's link plays\n"
+    "  --seats LINK        print the players' links (and the spectators') of\n"
+    "                      the game that this creator's link plays\n"
     "  --trust FILE        trust the server certificate in FILE (PEM) for https\n"
     "                      links, besides those the system trusts\n"
     "  --help              show this text and exit\n"
@@ -48,6 +49,9 @@ const char* const kRemoteUsage =
     "  --record FILE       write a journal of the game to FILE\n"
     "  --replay FILE       bring a game back: replay its journal, then go on\n"
     "  --replay-speed X    replay X times as fast (0: as fast as possible)\n"
+    "  --folder-files N    the game's folder holds at most N files; a save\n"
+    "                      beyond fails as on a full disk (default: no limit)\n"
+    "  --folder-bytes N    and at most N bytes of files (default: no limit)\n"
     "  --help              show this text and exit\n"
     "  --version           show the version and exit\n";
 
@@ -75,6 +79,18 @@ bool parseDescriptor(const char* text, int* fd) {
   long value = std::strtol(text, &end, 10);
   if (errno != 0 || end == text || *end != '\0' || value < 0 || value > INT_MAX) return false;
   *fd = static_cast<int>(value);
+  return true;
+}
+
+// A whole number, 0 or more, that fits in *value.
+template <class Number>
+bool parseCount(const char* text, Number* value) {
+  if (*text < '0' || *text > '9') return false;
+  char* end = nullptr;
+  errno = 0;
+  const unsigned long long parsed = std::strtoull(text, &end, 10);
+  if (errno != 0 || *end != '\0' || parsed > std::numeric_limits<Number>::max()) return false;
+  *value = static_cast<Number>(parsed);
   return true;
 }
 
@@ -145,6 +161,10 @@ HostOptions parseOptions(int argc, const char* const* argv) {
       if (!parseSpeed(given, &options.replaySpeed)) fail("--replay-speed wants a number, 0 or more");
     } else if ((given = value("--remote"))) {
       if (!parseDescriptor(given, &options.remote)) fail("--remote wants a file descriptor, a whole number");
+    } else if ((given = value("--folder-files"))) {
+      if (!parseCount(given, &options.folderFiles)) fail("--folder-files wants a whole number");
+    } else if ((given = value("--folder-bytes"))) {
+      if (!parseCount(given, &options.folderBytes)) fail("--folder-bytes wants a whole number");
     } else if ((given = value("--replay"))) {
       options.replay = given;
       if (options.replay.empty()) fail("--replay wants a file name");
@@ -176,6 +196,9 @@ HostOptions parseOptions(int argc, const char* const* argv) {
     fail("a game of a server is played there: no saved game, --record or --replay with it");
   }
   if (!online && !options.trust.empty()) fail("--trust is for the links of --join and --seats");
+  if (options.remote < 0 && (options.folderFiles != 0 || options.folderBytes != 0)) {
+    fail("--folder-files and --folder-bytes are for a game under the server (--remote)");
+  }
   if (!names.empty()) options.gameArgs.push_back(names.front());
   return options;
 }

@@ -3,6 +3,7 @@
 // Pure, so that every form of the command line is tested without a host.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,6 +31,10 @@ struct HostOptions {
   std::string replay;      // --replay FILE: the journal to play back
   double replaySpeed = 1;  // --replay-speed X: 1 the original pace, 0 as fast as possible
   int remote = -1;         // --remote FD: the game server's socket (quelmordanix-remote)
+  // --folder-files N, --folder-bytes N: what the game's folder may hold
+  // (quelmordanix-remote); 0 no limit.
+  unsigned folderFiles = 0;
+  uint64_t folderBytes = 0;
   // --join LINK: a client of a game server, playing the game of a seat's
   // link, or a new game made by a server's link.
   std::optional<net::Link> join;

@@ -15,6 +15,8 @@ const char* const kFrontPage = R"(<!doctype html>
   button { background: #00a; color: #fff; border: 2px solid #55f; font: inherit; padding: 0.4em 1.2em; cursor: pointer; }
   button:disabled { opacity: 0.5; cursor: wait; }
   #problem { color: #f55; }
+  a { color: #5ff; }
+  #finished ul { padding-left: 1.2em; }
 </style>
 </head>
 <body>
@@ -24,6 +26,11 @@ const char* const kFrontPage = R"(<!doctype html>
 the invitation link the game shows you. Keep your own link: it is your seat.</p>
 <p><button id="new">New game</button></p>
 <p id="problem"></p>
+<section id="finished" hidden>
+<h2>Games to watch again</h2>
+<p>Games that are over, every screen of them, at the pace they were played.</p>
+<ul id="replays"></ul>
+</section>
 <script>
 const button = document.getElementById("new");
 button.addEventListener("click", async () => {
@@ -38,6 +45,21 @@ button.addEventListener("click", async () => {
     button.disabled = false;
   }
 });
+fetch("/api/replays").then(answer => answer.ok ? answer.json() : null).then(list => {
+  const games = list && Array.isArray(list.games) ? list.games : [];
+  const items = document.getElementById("replays");
+  for (const game of games) {
+    if (typeof game.replay !== "string" || !game.replay.startsWith(location.origin + "/game/")) continue;
+    const item = document.createElement("li");
+    const link = document.createElement("a");
+    link.href = game.replay;
+    link.textContent = "watch";
+    const players = Array.isArray(game.players) ? game.players.map(String).join(", ") : "";
+    item.append(link, " " + (players || "computers only") + ", game turn " + Number(game.gameTurn));
+    items.append(item);
+  }
+  document.getElementById("finished").hidden = items.children.length === 0;
+}).catch(() => {});
 </script>
 </body>
 </html>

@@ -1,5 +1,5 @@
 // The server's front page: a "New game" button that makes a game and goes
-// to its creator's link.
+// to its creator's link, and the games that are over to watch again.
 #pragma once
 
 namespace qmx::server {

@@ -1,13 +1,10 @@
 #include "server/game.h"
 
-#include <signal.h>
-#include <unistd.h>
-
 #include <boost/asio/post.hpp>
-#include <boost/asio/write.hpp>
 #include <boost/json/serialize.hpp>
 
 #include "pc/cp437.h"
+#include "server/games.h"
 #include "server/log.h"
 #include "server/player.h"
 #include "server/tokens.h"
@@ -19,12 +16,11 @@ namespace json = boost::json;
 
 namespace {
 
-// A program that does not read its keys is sent no more of them.
-constexpr size_t kMaxToProgram = 65536;
-
 constexpr const char* kNoSuchGame = "no such game";
-
-Bytes bytesOf(const net::Frame& frame) { return std::make_shared<const std::vector<uint8_t>>(net::encode(frame)); }
+constexpr const char* kTooMany = "too many are watching this game";
+// A game that cannot be forgotten yet (someone holds it) is tried again
+// after this at the soonest.
+constexpr std::chrono::seconds kForgetRetry{1};
 
 std::string utf8Name(const std::string& cp437) {
   std::string out;
@@ -32,31 +28,28 @@ std::string utf8Name(const std::string& cp437) {
   return out;
 }
 
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
-
 }  // namespace
 
-Game::Game(asio::io_context& io, Reaper& reaper, const GameSettings& settings, Record record)
+Game::Game(asio::io_context& io, Games& games, Reaper& reaper, const GameSettings& settings, Record record)
     : strand_(asio::make_strand(io)),
+      games_(games),
       writes_(asio::make_strand(settings.disk)),
       reaper_(reaper),
       settings_(settings),
       folder_(settings.data, record.id),
       record_(std::move(record)),
-      socket_(strand_) {
+      keyRates_(1 + net::kMaxSlot, KeyRate(settings.keysPerSecond)),
+      idleTimer_(strand_) {
   if (!record_.seats.empty()) table_.setSeats(record_.seats);
+  table_.setKeyboard(record_.keyboard);
   if (record_.state == State::Over) table_.setOver();
 }
 
-std::optional<Record> Game::make(const GameSettings& settings, std::string* token, std::string* why) {
+std::optional<Record> Game::make(const GameSettings& settings, bool spectate, std::string* token, std::string* why) {
   Record record;
   *token = newToken();
   record.creatorHash = hashOf(*token);
+  record.spectate = spectate;
   // A game's number is chosen again in the unlikely case it is taken.
   for (int attempt = 0; attempt < 8; ++attempt) {
     record.id = newGameId(settings.idPrefix);
@@ -67,6 +60,7 @@ std::optional<Record> Game::make(const GameSettings& settings, std::string* toke
   for (int slot = 1; slot <= net::kMaxSlot; ++slot) {
     record.invitationHashes[static_cast<size_t>(slot - 1)] = hashOf(invitationToken(*token, record.id, slot));
   }
+  record.spectatorHash = hashOf(spectatorToken(*token, record.id));
   if (!GameFolder(settings.data, record.id).save(record, why)) return std::nullopt;
   return record;
 }
@@ -74,26 +68,31 @@ std::optional<Record> Game::make(const GameSettings& settings, std::string* toke
 void Game::log(const std::string& line) const { logLine("game " + record_.id + ": " + line); }
 
 // The record is written and synced away from the game's strand, so that a
-// slow disk holds up no key. A record written late is no loss: the journal
-// brings the game back, and the program's seats and end, told again as it
-// replays, write the record again.
-void Game::save() {
-  asio::post(writes_, [folder = folder_, record = record_] {
+// slow disk holds up no key; one game's records are written in order, and
+// the game stays in memory until they are (Games::forget), so that it is
+// never read back older than it is.
+void Game::save(std::function<void()> written) {
+  ++writing_;
+  asio::post(writes_, [self = shared_from_this(), folder = folder_, record = record_, written = std::move(written)] {
     std::string why;
     if (!folder.save(record, &why)) logLine("game " + record.id + ": " + why);
+    if (written) written();
+    --self->writing_;
   });
 }
 
 // ---------------------------------------------------------------- the program
 
-void Game::start(bool fresh) {
-  if (record_.state == State::Over) return;
-  launch(!fresh);
+void Game::start() {
+  launch(false);
+  idle();
 }
 
 void Game::launch(bool replay) {
-  std::vector<std::string> args{"--remote", std::to_string(kGameSocketFd)};
+  std::vector<std::string> args = settings_.programArgs;
+  args.insert(args.end(), {"--remote", std::to_string(kGameSocketFd)});
   replaying_ = false;
+  live_ = false;
   if (replay) {
     std::string why;
     switch (folder_.setAsideJournal(&why)) {
@@ -110,134 +109,99 @@ void Game::launch(bool replay) {
   }
   args.insert(args.end(), {"--record", "../journal.qmj"});
 
-  const unsigned generation = ++generation_;
   std::weak_ptr<Game> weak = weak_from_this();
-  Reaper::Ended onEnd = [weak, generation](int waitStatus) {
-    if (auto self = weak.lock()) {
-      asio::post(self->strand_, [self, generation, waitStatus] { self->reaped(generation, waitStatus); });
-    }
-  };
+  Program::Events events{[weak](const net::Frame& frame) {
+                           if (auto self = weak.lock()) self->fromProgram(frame);
+                         },
+                         [weak](const std::string& what) {
+                           if (auto self = weak.lock()) self->log("its program " + what + "; it is stopped");
+                         },
+                         [weak](int waitStatus) {
+                           if (auto self = weak.lock()) self->processGone(waitStatus);
+                         }};
   std::string why;
-  const std::optional<Started> started =
-      reaper_.start({settings_.program, args, folder_.folder(), folder_.log()}, std::move(onEnd), &why);
-  if (!started) {
+  program_ = Program::start(strand_, reaper_, {settings_.program, args, folder_.folder(), folder_.log()},
+                            std::move(events), &why);
+  if (!program_) {
     ended(net::End{1, "the game could not be started: " + why});
     return;
-  }
-  pid_ = started->pid;
-  reaped_ = false;
-  live_ = false;
-  reader_ = net::StreamReader();
-  outgoing_.clear();
-  boost::system::error_code error;
-  socket_.assign(asio::local::stream_protocol(), started->socket, error);
-  streamOpen_ = !error;
-  if (error) {
-    log("cannot use its socket: " + error.message());
-    ::close(started->socket);
-    reaper_.signal(pid_, SIGKILL);
-  } else {
-    readProgram();
   }
   table_.setProgram(replaying_ ? Table::Program::ComingBack : Table::Program::Starting);
   if (replaying_) log("coming back from its journal");
   broadcastStatus();
 }
 
-void Game::readProgram() {
-  const unsigned generation = generation_;
-  socket_.async_read_some(asio::buffer(readBuffer_),
-                          [self = shared_from_this(), generation](const boost::system::error_code& error, size_t size) {
-                            if (generation != self->generation_ || !self->streamOpen_) return;
-                            if (error) {
-                              self->streamEnded();
-                              return;
-                            }
-                            self->reader_.feed(self->readBuffer_.data(), size);
-                            while (std::optional<net::Frame> frame = self->reader_.next()) {
-                              self->fromProgram(*frame);
-                              if (!self->streamOpen_) return;
-                            }
-                            if (self->reader_.broken()) {
-                              self->brokenStream(self->reader_.error());
-                              return;
-                            }
-                            self->readProgram();
-                          });
-}
-
-void Game::brokenStream(const std::string& why) {
-  log("its program sent " + why + "; it is stopped");
-  reaper_.signal(pid_, SIGKILL);
-  streamEnded();
-}
-
-void Game::toProgram(const net::Frame& frame) {
-  if (!streamOpen_ || outgoing_.size() > kMaxToProgram) return;
-  net::appendStreamed(frame, &outgoing_);
-  writeProgram();
-}
-
-void Game::writeProgram() {
-  if (!inFlight_.empty() || outgoing_.empty() || !streamOpen_) return;
-  inFlight_.swap(outgoing_);
-  const unsigned generation = generation_;
-  asio::async_write(socket_, asio::buffer(inFlight_),
-                    [self = shared_from_this(), generation](const boost::system::error_code& error, size_t) {
-                      self->inFlight_.clear();
-                      // A failed write to the current program: its stream
-                      // is ending. An earlier program's: the current one's
-                      // frames may be waiting behind it.
-                      if (error && generation == self->generation_) return;
-                      self->writeProgram();
-                    });
-}
-
-void Game::streamEnded() {
-  if (!streamOpen_) return;
-  streamOpen_ = false;
-  boost::system::error_code ignored;
-  socket_.close(ignored);
-  outgoing_.clear();
-  if (reaped_) processGone();
-}
-
-void Game::reaped(unsigned generation, int waitStatus) {
-  if (generation != generation_) return;
-  reaped_ = true;
-  lastWaitStatus_ = waitStatus;
-  log("its program ended (" + describeEnd(waitStatus) + ")");
-  if (!streamOpen_) processGone();
-}
-
 // The process has ended and its last frame is read: what now.
-void Game::processGone() {
-  pid_ = -1;
+void Game::processGone(int waitStatus) {
+  program_.reset();
   live_ = false;
+  log("its program ended (" + describeEnd(waitStatus) + ")");
   if (stopping_) {
     if (stopped_) std::exchange(stopped_, nullptr)();
     return;
   }
-  if (record_.state == State::Over) return;
+  if (parking_) {
+    parking_ = false;
+    // Someone came while it was being parked.
+    if (!attached_.empty()) launch(true);
+    idle();
+    return;
+  }
+  if (record_.state == State::Over) {
+    idle();
+    return;
+  }
   if (retried_) {
-    ended(net::End{exitStatusOf(lastWaitStatus_), "the game could not be brought back"});
+    ended(net::End{exitStatusOf(waitStatus), "the game could not be brought back"});
     return;
   }
   retried_ = true;
   launch(true);
 }
 
+void Game::idle() {
+  if (!attached_.empty() || !replays_.empty() || stopping_) return;
+  // Nothing to park: the game is only forgotten, and may try again soon.
+  const auto wait = program_ ? settings_.parkAfter : std::max(settings_.parkAfter, kForgetRetry);
+  idleTimer_.expires_after(wait);
+  idleTimer_.async_wait([self = shared_from_this()](const boost::system::error_code& error) {
+    if (!error) self->idleOver();
+  });
+}
+
+void Game::idleOver() {
+  if (!attached_.empty() || !replays_.empty() || stopping_ || parking_) return;
+  if (program_) {
+    // A game that is over has a program only while it ends.
+    if (record_.state != State::Over) park();
+  } else if (!games_.forget(*this)) {
+    idle();
+  }
+}
+
+// Its program is ended: its journal holds all, and brings it back where it
+// stood. Who held the keyboard is kept, for the API while it is parked.
+void Game::park() {
+  parking_ = true;
+  record_.keyboard = table_.keyboard();
+  save();
+  log("parked: nobody has been connected for a while");
+  program_->close();
+}
+
 void Game::shutdown(std::function<void()> stopped) {
   stopping_ = true;
+  idleTimer_.cancel();
   for (const Attached& a : attached_) a.player->close(1012, "the server is restarting", false);
   attached_.clear();
-  if (pid_ < 0) {
+  for (const auto& replay : replays_) replay->stop(1012, "the server is restarting");
+  if (!program_) {
     stopped();
     return;
   }
   stopped_ = std::move(stopped);
   // The program ends as soon as its stream closes; its journal holds all.
-  streamEnded();
+  program_->close();
 }
 
 // ---------------------------------------------------------------- what the program says
@@ -252,7 +216,7 @@ void Game::fromProgram(const net::Frame& frame) {
                  [this](const net::Seats& f) { seatsNamed(f); },
                  [this](const net::Waiting&) { waiting(); },
                  [this](const net::End& f) { ended(f); },
-                 [this](const auto&) { brokenStream("a frame that a game does not send"); },
+                 [this](const auto&) { program_->refuse("a frame that a game does not send"); },
              },
              frame);
 }
@@ -327,14 +291,18 @@ void Game::ended(const net::End& end) {
   if (record_.state == State::Over) return;
   table_.setOver();
   record_.state = State::Over;
+  record_.keyboard = table_.keyboard();
   record_.end = end;
-  save();
+  save([&games = games_, id = record_.id] { games.finishedWritten(id); });
+  games_.finished();
   log("over (status " + std::to_string(end.status) + ")");
   for (const Attached& a : attached_) {
     farewell(*a.player, a.seat);
     table_.disconnect(a.seat);
   }
   attached_.clear();
+  table_.setWatchers(0);
+  idle();
 }
 
 // A seat of a game that is over is sent its last screen whole (whatever it
@@ -359,10 +327,13 @@ void Game::toAudience(Audience audience, const Bytes& frame) {
   }
 }
 
-// The seat's status and the whole screen of its view.
+// The seat's status and the whole screen of its view, once the program has
+// drawn it: until then the seat keeps what it shows (screen.h).
 std::vector<Bytes> Game::wholeView(SeatId seat) {
   std::vector<Bytes> frames{statusFor(seat)};
-  for (const net::Frame& frame : table_.screen(table_.viewOf(seat)).whole()) frames.push_back(bytesOf(frame));
+  const Screen& screen = table_.screen(table_.viewOf(seat));
+  if (!screen.drawn()) return frames;
+  for (const net::Frame& frame : screen.whole()) frames.push_back(bytesOf(frame));
   return frames;
 }
 
@@ -379,20 +350,32 @@ const Game::Attached* Game::attached(const Player* player) const {
   return nullptr;
 }
 
-// The seat whose token this is. Every stored hash is compared, in constant
-// time, whichever matches.
+bool Game::spectating() const { return record_.spectate && !record_.spectatorHash.empty() && settings_.spectators > 0; }
+
+bool Game::watchable(const Record& record, const GameSettings& settings) {
+  return record.state == State::Over && record.spectate && !record.spectatorHash.empty() && settings.spectators > 0;
+}
+
+int Game::watchers() const {
+  return static_cast<int>(
+      std::count_if(attached_.begin(), attached_.end(), [](const Attached& a) { return a.seat == kSpectator; }));
+}
+
+void Game::watchersChanged() {
+  table_.setWatchers(watchers());
+  broadcastStatus();
+}
+
+// The seat whose token this is; the spectators' only while they may watch.
 std::optional<SeatId> Game::seatOf(const std::string& token) const {
-  if (!isToken(token)) return std::nullopt;
-  const std::string hash = hashOf(token);
-  std::optional<SeatId> seat;
-  if (sameHash(hash, record_.creatorHash)) seat = kCreator;
-  for (size_t i = 0; i < record_.invitationHashes.size(); ++i) {
-    if (sameHash(hash, record_.invitationHashes[i])) seat = static_cast<SeatId>(i + 1);
-  }
-  return seat;
+  const std::optional<int> match =
+      matchToken(token, {record_.creatorHash, record_.invitationHashes, record_.spectatorHash});
+  if (match == kSpectatorsToken) return spectating() ? std::optional<SeatId>(kSpectator) : std::nullopt;
+  return match;
 }
 
 void Game::join(const std::shared_ptr<Player>& player, const std::string& token) {
+  if (token == net::kReplay) return watchReplay(player);
   const std::optional<SeatId> seat = seatOf(token);
   if (!seat || !table_.isOpen(*seat)) {
     log(seat ? "a join refused: that seat is not a human player's" : "a join refused: a wrong token");
@@ -407,8 +390,14 @@ void Game::join(const std::shared_ptr<Player>& player, const std::string& token)
     farewell(*player, *seat);
     return;
   }
-  const std::string name = "seat " + std::to_string(*seat);
-  for (auto it = attached_.begin(); it != attached_.end(); ++it) {
+  const bool spectator = *seat == kSpectator;
+  if (spectator && watchers() >= settings_.spectators) {
+    log("a spectator refused: " + std::string(kTooMany));
+    player->close(1013, kTooMany, false);
+    return;
+  }
+  const std::string name = spectator ? "a spectator" : "seat " + std::to_string(*seat);
+  for (auto it = attached_.begin(); it != attached_.end() && !spectator; ++it) {
     if (it->seat == *seat) {
       it->player->close(4001, "this seat was taken over by another connection", false);
       attached_.erase(it);
@@ -416,40 +405,135 @@ void Game::join(const std::shared_ptr<Player>& player, const std::string& token)
       break;
     }
   }
-  table_.connect(*seat);
+  idleTimer_.cancel();
+  // A game without its program (parked, or not started since the server
+  // did) is brought back; one being parked is, once its program is gone.
+  if (!program_) launch(true);
+  if (record_.state == State::Over) {
+    farewell(*player, *seat);  // it could not be
+    return;
+  }
+  if (spectator) {
+    attached_.push_back({*seat, player});
+    table_.setWatchers(watchers());
+  } else {
+    table_.connect(*seat);
+  }
   player->sendWhole(wholeView(*seat));
   log(name + " joined");
-  for (const Attached& a : attached_) a.player->send(statusFor(a.seat));
-  attached_.push_back({*seat, player});
+  for (const Attached& a : attached_) {
+    if (a.player != player) a.player->send(statusFor(a.seat));
+  }
+  if (!spectator) attached_.push_back({*seat, player});
 }
 
 void Game::leave(const Player* player) {
+  for (auto it = replays_.begin(); it != replays_.end(); ++it) {
+    if ((*it)->viewer() == player) return (*it)->stop(1000, "");
+  }
   for (auto it = attached_.begin(); it != attached_.end(); ++it) {
     if (it->player.get() == player) {
       const SeatId seat = it->seat;
       attached_.erase(it);
-      table_.disconnect(seat);
-      log("seat " + std::to_string(seat) + " left");
-      broadcastStatus();
+      if (seat == kSpectator) {
+        log("a spectator left");
+        watchersChanged();
+      } else {
+        table_.disconnect(seat);
+        log("seat " + std::to_string(seat) + " left");
+        broadcastStatus();
+      }
+      idle();
       return;
     }
   }
 }
 
-void Game::key(const Player* player, uint16_t key) {
+// A key counts when it comes from the seat that holds the keyboard, once
+// the program is live, and within the seat's keys a second.
+bool Game::keyCounts(const Player* player) {
   const Attached* a = attached(player);
-  if (!a || !live_ || !table_.holdsKeyboard(a->seat)) return;
-  toProgram(net::SeatKey{table_.keyboard().slot, key});
+  return a && program_ && live_ && table_.holdsKeyboard(a->seat) &&
+         keyRates_.at(static_cast<size_t>(a->seat)).take(KeyRate::Clock::now());
+}
+
+void Game::key(const Player* player, uint16_t key) {
+  if (keyCounts(player)) program_->send(net::SeatKey{table_.keyboard().slot, key});
 }
 
 void Game::breakKey(const Player* player, net::BreakKind which) {
-  const Attached* a = attached(player);
-  if (!a || !live_ || !table_.holdsKeyboard(a->seat)) return;
-  toProgram(net::SeatBreak{table_.keyboard().slot, which});
+  if (keyCounts(player)) program_->send(net::SeatBreak{table_.keyboard().slot, which});
 }
 
 void Game::resend(const std::shared_ptr<Player>& player) {
-  if (const Attached* a = attached(player.get())) player->sendWhole(wholeView(a->seat));
+  if (const Attached* a = attached(player.get())) return player->sendWhole(wholeView(a->seat));
+  for (const auto& replay : replays_) {
+    if (replay->viewer() == player.get()) replay->resend();
+  }
+}
+
+// ---------------------------------------------------------------- spectators and replays
+
+void Game::closeSpectators() {
+  for (const Attached& a : attached_) {
+    if (a.seat == kSpectator) a.player->close(4004, kNoSuchGame, false);
+  }
+  std::erase_if(attached_, [](const Attached& a) { return a.seat == kSpectator; });
+  watchersChanged();
+  idle();
+}
+
+std::optional<std::string> Game::setSpectating(const std::string& token, bool on, const std::string& linkStart) {
+  if (seatOf(token) != kCreator) return std::nullopt;
+  record_.spectate = on;
+  // A game made before there were spectators gets its spectators' token
+  // now that the creator's is at hand.
+  if (record_.spectatorHash.empty()) record_.spectatorHash = hashOf(spectatorToken(token, record_.id));
+  save();
+  log(on ? "spectators let in" : "spectators shut out");
+  if (!on) {
+    closeSpectators();
+    for (const auto& replay : replays_) replay->stop(4004, kNoSuchGame);
+  }
+  return describe(token, linkStart);
+}
+
+void Game::watchReplay(const std::shared_ptr<Player>& player) {
+  if (!watchable(record_, settings_) || stopping_) {
+    log("a replay refused: the game is not one to watch");
+    player->close(4004, kNoSuchGame, false);
+    return;
+  }
+  if (static_cast<int>(replays_.size()) >= settings_.spectators) {
+    log("a replay refused: " + std::string(kTooMany));
+    player->close(1013, kTooMany, false);
+    return;
+  }
+  ReplayPlan plan{settings_.program,
+                  settings_.programArgs,
+                  folder_.journal(),
+                  settings_.data / "replays",
+                  folder_.log(),
+                  record_.id,
+                  bytesOf(net::Status{table_.status(kReplayViewer, record_.id)}),
+                  record_.end};
+  std::weak_ptr<Game> weak = weak_from_this();
+  auto done = [weak](const Replay* replay) {
+    if (auto self = weak.lock()) {
+      std::erase_if(self->replays_, [replay](const auto& r) { return r.get() == replay; });
+      self->idle();
+    }
+  };
+  std::string why;
+  std::shared_ptr<Replay> replay = Replay::start(strand_, reaper_, std::move(plan), player, done, &why);
+  if (!replay) {
+    log("a replay could not be started: " + why);
+    player->close(1011, "the replay could not be started", false);
+    return;
+  }
+  idleTimer_.cancel();
+  replays_.push_back(std::move(replay));
+  log("a replay started");
 }
 
 std::optional<std::string> Game::describe(const std::string& token, const std::string& linkStart) const {
@@ -475,6 +559,15 @@ std::optional<std::string> Game::describe(const std::string& token, const std::s
   summary["seats"] = std::move(seats);
   json::object answer{{"game", record_.id}};
   for (auto& field : summary) answer.emplace(field.key(), std::move(field.value()));
+  // The spectators' link: the creator's to give, the spectator's own.
+  json::value spectate = nullptr;
+  if (spectating() && *seat == kCreator) spectate = json::string(linkStart + spectatorToken(token, record_.id));
+  if (spectating() && *seat == kSpectator) spectate = json::string(linkStart + token);
+  answer.emplace("spectating", spectating());
+  answer.emplace("spectate", std::move(spectate));
+  answer.emplace("replay", watchable(record_, settings_)
+                               ? json::value(json::string(linkStart + std::string(net::kReplay)))
+                               : json::value(nullptr));
   if (record_.end) {
     answer.emplace("end", json::object{{"status", record_.end->status}, {"message", record_.end->message}});
   } else {

@@ -38,6 +38,19 @@ void raiseFileLimit() {
   }
 }
 
+#ifndef QMX_WEB_FROM_PROGRAMS
+#define QMX_WEB_FROM_PROGRAMS "../share/quelmordanix/web"
+#endif
+
+// The installed page's files, when they are there: installing the browser
+// edition puts them under share/ (packaging/), beside the programs' folder.
+std::string installedWeb() {
+  const std::string folder = qmx::pc::programFolder();
+  if (folder.empty()) return "";
+  const std::string web = folder + QMX_WEB_FROM_PROGRAMS;
+  return access((web + "/index.html").c_str(), R_OK) == 0 ? web : "";
+}
+
 int usageError(const std::string& why) {
   std::fprintf(stderr, "quelmordanix-server: %s\nTry 'quelmordanix-server --help' for more information.\n",
                why.c_str());
@@ -58,6 +71,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (options.program.empty()) options.program = qmx::pc::helperPath("quelmordanix-remote");
+  if (options.web.empty()) options.web = installedWeb();
   if (options.program.empty() || access(options.program.c_str(), X_OK) != 0) {
     std::fprintf(stderr, "quelmordanix-server: no game program%s%s (give one with --game-program)\n",
                  options.program.empty() ? "" : " at ", options.program.c_str());
@@ -71,7 +85,6 @@ int main(int argc, char** argv) {
 
   // A client gone away is an error on its socket, not a signal.
   signal(SIGPIPE, SIG_IGN);
-  raiseFileLimit();
 
   boost::asio::io_context io;
   auto server = std::make_shared<qmx::server::Server>(io, options);
@@ -80,6 +93,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "quelmordanix-server: %s\n", why.c_str());
     return 1;
   }
+  raiseFileLimit();
   // A few threads serve the players and the games, every connection and
   // every game on a strand of its own: a busy game, or a thread held up a
   // moment by the system, holds up no other game. A quarter of the cores:

@@ -7,7 +7,6 @@
 
 #include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/websocket/stream.hpp>
@@ -17,7 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "server/limits.h"
 #include "server/send_queue.h"
+#include "server/tls.h"
 
 namespace qmx::server {
 
@@ -32,9 +33,9 @@ class Player : public std::enable_shared_from_this<Player> {
  public:
   using Request = boost::beast::http::request<boost::beast::http::string_body>;
 
-  // `stream` is the HTTP connection that asked for the upgrade, `game` the
-  // game number of its path.
-  Player(boost::beast::tcp_stream&& stream, std::shared_ptr<Games> games, std::string game);
+  // `stream` is the HTTP connection that asked for the upgrade, with what
+  // it holds; `game` the game number of its path.
+  Player(AnyStream&& stream, Held held, std::shared_ptr<Games> games, std::string game, const Limits& limits);
   ~Player();
 
   void start(Request upgrade);
@@ -52,12 +53,18 @@ class Player : public std::enable_shared_from_this<Player> {
   void write();
   void finished();
 
-  boost::beast::websocket::stream<boost::beast::tcp_stream> ws_;
+  boost::beast::websocket::stream<AnyStream> ws_;
+  Held held_;
   std::shared_ptr<Games> games_;
   std::string gameId_;
-  std::weak_ptr<Game> game_;
+  std::shared_ptr<Game> game_;  // from the join on, until the connection is gone
   boost::beast::flat_buffer buffer_;
   boost::asio::steady_timer joinTimer_;
+  // A message that the client does not take within the limit ends the
+  // connection: a client that reads nothing holds no seat for ever.
+  boost::asio::steady_timer writeTimer_;
+  std::chrono::seconds sendTimeout_;
+  size_t frameBytes_;
   SendQueue queue_{kSendLimit};
   bool joined_ = false;
   bool gone_ = false;

@@ -21,6 +21,7 @@ void Screen::apply(const net::Video& video) {
 void Screen::apply(const net::Mode& mode) {
   mode_ = mode.mode;
   blank();
+  drawn_ = true;
 }
 
 std::vector<net::Frame> Screen::whole() const {

@@ -2,6 +2,8 @@
 
 namespace qmx::server {
 
+Bytes bytesOf(const net::Frame& frame) { return std::make_shared<const std::vector<uint8_t>>(net::encode(frame)); }
+
 void SendQueue::push(Bytes frame) {
   if (lag_ != Lag::None) return;
   if (bytes_ + frame->size() > limit_) {

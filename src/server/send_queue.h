@@ -12,10 +12,13 @@
 #include <memory>
 #include <vector>
 
+#include "net/frames.h"
+
 namespace qmx::server {
 
 // One frame's bytes, shared by every connection that sends it.
 using Bytes = std::shared_ptr<const std::vector<uint8_t>>;
+Bytes bytesOf(const net::Frame& frame);
 
 class SendQueue {
  public:

@@ -33,6 +33,26 @@ bool outOfFiles(const boost::system::error_code& error) {
          error == asio::error::no_memory || error == boost::system::errc::too_many_files_open_in_system;
 }
 
+// The arguments that tell a game's program the limits of its folder.
+std::vector<std::string> folderLimits(const Limits& limits) {
+  std::vector<std::string> args;
+  if (limits.gameFiles != 0) args.insert(args.end(), {"--folder-files", std::to_string(limits.gameFiles)});
+  if (limits.gameBytes != 0) args.insert(args.end(), {"--folder-bytes", std::to_string(limits.gameBytes)});
+  return args;
+}
+
+// What every game shares.
+GameSettings settingsOf(const Options& options) {
+  return {.program = options.program,
+          .data = options.data,
+          .programArgs = folderLimits(options.limits),
+          .keysPerSecond = options.limits.keysPerSecond,
+          .spectators = options.spectators,
+          .parkAfter = std::chrono::seconds(options.parkAfter),
+          .disk = {},  // Games gives its own
+          .idPrefix = options.idPrefix};
+}
+
 }  // namespace
 
 Server::Server(asio::io_context& io, const Options& options)
@@ -41,15 +61,22 @@ Server::Server(asio::io_context& io, const Options& options)
       strand_(asio::make_strand(io)),
       acceptor_(strand_),
       signals_(strand_, SIGTERM, SIGINT),
+      hangup_(strand_, SIGHUP),
       deadline_(strand_),
       retry_(strand_),
-      games_(std::make_shared<Games>(io, GameSettings{options.program, options.data, {}, options.idPrefix})) {}
+      games_(std::make_shared<Games>(io, settingsOf(options), options.limits.games)),
+      addresses_(std::make_shared<AddressCount>(options.limits.connectionsPerAddress)) {}
 
 Server::~Server() {
   if (lock_ >= 0) close(lock_);
 }
 
 bool Server::open(std::string* why) {
+  if (!options_.log.empty() && !logTo(options_.log, why)) return false;
+  if (!options_.tlsCert.empty()) {
+    tls_ = std::make_unique<Tls>(options_.tlsCert, options_.tlsKey);
+    if (!tls_->load(why)) return false;
+  }
   if (!prepareData(options_.data, why)) return false;
   const std::string lockPath = options_.data + "/lock";
   lock_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
@@ -62,6 +89,8 @@ bool Server::open(std::string* why) {
                                 : "cannot lock " + lockPath + ": " + std::strerror(errno);
     return false;
   }
+  if (!prepareReplays(options_.data, why)) return false;
+  games_->countInPlay();
 
   boost::system::error_code error;
   const asio::ip::address address = asio::ip::make_address(options_.host, error);
@@ -80,15 +109,17 @@ bool Server::open(std::string* why) {
   }
   const tcp::endpoint bound = acceptor_.local_endpoint();
   const std::string host = address.is_v6() ? "[" + address.to_string() + "]" : address.to_string();
-  site_ = std::make_shared<Site>(Site{games_, WebFiles(options_.web), host + ":" + std::to_string(bound.port())});
+  const std::string listening = host + ":" + std::to_string(bound.port());
+  site_ = std::make_shared<Site>(
+      Site{games_, WebFiles(options_.web), LinkBase{options_.publicUrl, tls_ != nullptr, listening}, options_.limits});
   if (!options_.web.empty() && site_->web.empty()) logLine("no page files: cannot read " + options_.web);
 
-  games_->bringBack();
   signals_.async_wait([self = shared_from_this()](const boost::system::error_code& error, int) {
     if (!error) self->stop();
   });
+  listenForHangup();
   accept();
-  std::printf("quelmordanix-server: listening on http://%s/\n", site_->address.c_str());
+  std::printf("quelmordanix-server: listening on %s://%s/\n", tls_ ? "https" : "http", listening.c_str());
   std::fflush(stdout);
   return true;
 }
@@ -103,15 +134,49 @@ void Server::accept() {
                            }
                            self->starved_ = false;
                            if (!error) {
-                             // A screen is several small frames: each goes
-                             // out at once, not after the client's
-                             // acknowledgement of the one before.
-                             boost::system::error_code ignored;
-                             socket.set_option(tcp::no_delay(true), ignored);
-                             std::make_shared<HttpSession>(std::move(socket), self->site_)->start();
+                             self->take(std::move(socket));
                            }
                            self->accept();
                          });
+}
+
+// A new connection, within its address's count; with TLS, once its
+// handshake is done.
+void Server::take(tcp::socket socket) {
+  boost::system::error_code error;
+  const tcp::endpoint peer = socket.remote_endpoint(error);
+  if (error) return;
+  const std::string address = peer.address().to_string();
+  std::optional<AddressCount::Slot> slot = AddressCount::enter(addresses_, address);
+  if (!slot) {
+    logLine("a connection refused: " + address + " has " + std::to_string(addresses_->limit()) +
+            " connections open already");
+    return;
+  }
+  // Every message goes out at once, never held back until the one before
+  // it is acknowledged: a player waits for each screen, and a WebSocket
+  // message may take two writes (its head, then its body).
+  socket.set_option(tcp::no_delay(true), error);
+  std::shared_ptr<const Site> site = site_;
+  secure(std::move(socket), tls_.get(), Held{std::move(*slot), nullptr}, [site](AnyStream stream, Held held) {
+    std::make_shared<HttpSession>(std::move(stream), std::move(held), site)->start();
+  });
+}
+
+void Server::listenForHangup() {
+  hangup_.async_wait([self = shared_from_this()](const boost::system::error_code& error, int) {
+    if (error) return;
+    std::string why;
+    if (!reopenLog(&why)) logLine(why);
+    if (self->tls_) {
+      if (self->tls_->load(&why)) {
+        logLine("the TLS certificate loaded again");
+      } else {
+        logLine(why + "; the one loaded before stays");
+      }
+    }
+    self->listenForHangup();
+  });
 }
 
 // Out of file descriptors (or of the kernel's memory for sockets), the
@@ -136,6 +201,7 @@ void Server::stop() {
   boost::system::error_code ignored;
   acceptor_.close(ignored);
   retry_.cancel();
+  hangup_.cancel();
   // The games hold these callbacks: they must not keep the server alive.
   std::weak_ptr<Server> weak = weak_from_this();
   games_->shutdown([weak] {

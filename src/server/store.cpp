@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
 #include <boost/json/value.hpp>
@@ -24,6 +25,8 @@ namespace {
 constexpr const char* kRecord = "game.json";
 constexpr const char* kJournal = "journal.qmj";
 constexpr const char* kOldJournal = "journal.old.qmj";
+constexpr const char* kFinished = "finished";
+constexpr const char* kReplays = "replays";
 
 bool failed(std::string* why, const std::string& what) {
   *why = what + ": " + std::strerror(errno);
@@ -72,6 +75,42 @@ bool isHash(const json::value* v) {
   return s.size() == 64 && isToken(std::string_view(s).substr(0, 32)) && isToken(std::string_view(s).substr(32));
 }
 
+json::value keyboardValue(const net::Keyboard& k) {
+  return json::object{{"slot", k.slot}, {"private", k.privateScreen}, {"gameTurn", k.gameTurn}};
+}
+
+bool intIn(const json::object& o, std::string_view name, int64_t lo, int64_t hi, int64_t* out) {
+  const json::value* v = o.if_contains(name);
+  if (!v || !v->is_int64() || v->get_int64() < lo || v->get_int64() > hi) return false;
+  *out = v->get_int64();
+  return true;
+}
+
+// The fields a game.json of an older server has not: absent, they keep
+// their defaults; present, they must be right.
+bool laterFields(const json::object& o, Record* r) {
+  if (const json::value* spectator = o.if_contains("spectator")) {
+    if (!isHash(spectator)) return false;
+    r->spectatorHash = spectator->get_string();
+  }
+  if (const json::value* spectate = o.if_contains("spectate")) {
+    if (!spectate->is_bool()) return false;
+    r->spectate = spectate->get_bool();
+  }
+  if (const json::value* keyboard = o.if_contains("keyboard")) {
+    const json::object* k = keyboard->if_object();
+    const json::value* privateScreen = k ? k->if_contains("private") : nullptr;
+    int64_t slot = 0;
+    int64_t turn = 0;
+    if (!k || !intIn(*k, "slot", 0, net::kMaxSlot, &slot) || !intIn(*k, "gameTurn", INT16_MIN, INT16_MAX, &turn) ||
+        !privateScreen || !privateScreen->is_bool()) {
+      return false;
+    }
+    r->keyboard = {static_cast<uint8_t>(slot), privateScreen->get_bool(), static_cast<int16_t>(turn)};
+  }
+  return true;
+}
+
 // The record in a parsed game.json, or nothing if any part of it is amiss.
 std::optional<Record> recordOf(const json::value& value) {
   const json::object* o = value.if_object();
@@ -116,6 +155,7 @@ std::optional<Record> recordOf(const json::value& value) {
   } else if (!end->is_null()) {
     return std::nullopt;
   }
+  if (!laterFields(*o, &r)) return std::nullopt;
   return r;
 }
 
@@ -123,6 +163,43 @@ std::optional<Record> recordOf(const json::value& value) {
 
 bool prepareData(const fs::path& data, std::string* why) {
   return makeFolder(data, why) && makeFolder(data / "games", why);
+}
+
+bool prepareReplays(const fs::path& data, std::string* why) {
+  std::error_code error;
+  fs::remove_all(data / kReplays, error);
+  if (error) {
+    *why = "cannot empty " + (data / kReplays).string() + ": " + error.message();
+    return false;
+  }
+  return makeFolder(data / kReplays, why);
+}
+
+void noteFinished(const fs::path& data, const std::string& id) {
+  const fs::path list = data / kFinished;
+  const int fd = open(list.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  writeWhole(fd, id + "\n");
+  close(fd);
+}
+
+std::vector<std::string> lastFinished(const fs::path& data, size_t count) {
+  // Only the end of the list is read: it grows by a line a game.
+  constexpr size_t kLine = 17;
+  std::ifstream in(data / kFinished, std::ios::binary | std::ios::ate);
+  if (!in) return {};
+  const std::streamoff size = in.tellg();
+  const std::streamoff from = std::max<std::streamoff>(0, size - static_cast<std::streamoff>((count + 1) * kLine));
+  in.seekg(from);
+  std::vector<std::string> ids;
+  std::string line;
+  if (from > 0) std::getline(in, line);  // the end of a line before
+  while (std::getline(in, line)) {
+    if (isGameId(line)) ids.push_back(line);
+  }
+  std::reverse(ids.begin(), ids.end());
+  if (ids.size() > count) ids.resize(count);
+  return ids;
 }
 
 bool GameFolder::create(std::string* why) const {
@@ -135,12 +212,15 @@ bool GameFolder::save(const Record& r, std::string* why) const {
   for (const std::string& h : r.invitationHashes) invitations.push_back(json::string(h));
   json::array seats;
   for (const SeatName& s : r.seats) seats.push_back(json::object{{"slot", s.slot}, {"name", s.name}});
-  const json::object o{{"id", r.id},
-                       {"creator", r.creatorHash},
-                       {"invitations", std::move(invitations)},
-                       {"state", stateName(r.state)},
-                       {"seats", std::move(seats)},
-                       {"end", endValue(r.end)}};
+  json::object o{{"id", r.id},
+                 {"creator", r.creatorHash},
+                 {"invitations", std::move(invitations)},
+                 {"spectate", r.spectate},
+                 {"state", stateName(r.state)},
+                 {"seats", std::move(seats)},
+                 {"keyboard", keyboardValue(r.keyboard)},
+                 {"end", endValue(r.end)}};
+  if (!r.spectatorHash.empty()) o.emplace("spectator", r.spectatorHash);
   const std::string text = json::serialize(o) + "\n";
 
   const fs::path target = dir_ / kRecord;

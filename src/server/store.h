@@ -1,7 +1,8 @@
 // A game on disk: the folder games/ID/ under the server's data folder.
 //
 //   game.json        what the server keeps of the game: the hashes of its
-//                    tokens, its state, its human players, how it ended
+//                    tokens, whether it may be watched, its state, its
+//                    human players, who held the keyboard, how it ended
 //   journal.qmj      the program's journal, which is the game's memory
 //   journal.old.qmj  the journal being replayed while the game comes back
 //   game.log         the program's standard error
@@ -27,8 +28,11 @@ struct Record {
   std::string id;
   std::string creatorHash;
   std::array<std::string, net::kMaxSlot> invitationHashes;  // slots 1 to 6
+  std::string spectatorHash;                                // empty in a game made before there were spectators
+  bool spectate = true;                                     // the creator lets spectators in
   State state = State::Setup;
   std::vector<SeatName> seats;
+  net::Keyboard keyboard;  // as it was when the game was last parked
   std::optional<net::End> end;
 };
 
@@ -39,6 +43,7 @@ class GameFolder {
   const std::filesystem::path& dir() const { return dir_; }
   std::filesystem::path folder() const { return dir_ / "folder"; }
   std::filesystem::path log() const { return dir_ / "game.log"; }
+  std::filesystem::path journal() const { return dir_ / "journal.qmj"; }
 
   // Makes the new game's folders; false if the game exists already.
   bool create(std::string* why) const;
@@ -59,5 +64,14 @@ class GameFolder {
 
 // Makes the data folder and its games/ folder when they are missing.
 bool prepareData(const std::filesystem::path& data, std::string* why);
+// Makes the replays' scratch folder, data/replays/, empty: what replays
+// left there when the server last stopped goes.
+bool prepareReplays(const std::filesystem::path& data, std::string* why);
+
+// The games that ended, in the order they did: data/finished, a game
+// number a line, appended to.
+void noteFinished(const std::filesystem::path& data, const std::string& id);
+// The last `count` games of it at most, the latest first.
+std::vector<std::string> lastFinished(const std::filesystem::path& data, size_t count);
 
 }  // namespace qmx::server

@@ -17,6 +17,11 @@ const char* stateName(State state) {
   return "over";
 }
 
+void Table::setKeyboard(const net::Keyboard& keyboard) {
+  keyboard_ = keyboard;
+  if (audience() != kPublic) screen(audience()).forget();
+}
+
 void Table::setSeats(std::vector<SeatName> seats) {
   std::sort(seats.begin(), seats.end(), [](const SeatName& a, const SeatName& b) { return a.slot < b.slot; });
   seats_ = std::move(seats);
@@ -35,7 +40,8 @@ const SeatName* Table::seat(int slot) const {
 int Table::slotOf(SeatId seat) const { return seat == kCreator ? firstHuman() : seat; }
 
 bool Table::isOpen(SeatId seat) const {
-  if (seat == kCreator) return true;
+  if (seat == kCreator || seat == kSpectator) return true;
+  if (seat == kReplayViewer) return false;
   return seat != firstHuman() && this->seat(seat) != nullptr;
 }
 
@@ -45,11 +51,13 @@ Audience Table::viewOf(SeatId seat) const {
 }
 
 bool Table::holdsKeyboard(SeatId seat) const {
+  if (seat == kSpectator || seat == kReplayViewer) return false;
   if (keyboard_.slot == 0) return seat == kCreator;
   return slotOf(seat) == keyboard_.slot;
 }
 
 std::string Table::text(SeatId you) const {
+  if (you == kReplayViewer) return "a replay of the game";
   if (state_ == State::Over) return "the game is over";
   if (program_ == Program::ComingBack) return "the game is coming back";
   if (program_ == Program::Starting) return "the game is starting";
@@ -67,15 +75,18 @@ boost::json::object Table::summary() const {
         std::any_of(connected_.begin(), connected_.end(), [&](SeatId id) { return slotOf(id) == s.slot; });
     seats.push_back(boost::json::object{{"slot", s.slot}, {"name", s.name}, {"connected", connected}});
   }
-  return {{"state", stateName(state_)},
-          {"gameTurn", keyboard_.gameTurn},
-          {"keyboard", keyboard_.slot},
-          {"private", keyboard_.privateScreen},
-          {"seats", std::move(seats)}};
+  return {{"state", stateName(state_)},         {"gameTurn", keyboard_.gameTurn}, {"keyboard", keyboard_.slot},
+          {"private", keyboard_.privateScreen}, {"seats", std::move(seats)},      {"watchers", watchers_}};
 }
 
 std::string Table::status(SeatId you, const std::string& game) const {
-  boost::json::object status{{"protocol", net::kProtocol}, {"game", game}, {"you", slotOf(you)}};
+  boost::json::object status{{"protocol", net::kProtocol}, {"game", game}};
+  if (you == kSpectator || you == kReplayViewer) {
+    status.emplace("you", nullptr);
+    status.emplace("watching", true);
+  } else {
+    status.emplace("you", slotOf(you));
+  }
   for (auto& field : summary()) status.emplace(field.key(), field.value());
   status.emplace("text", text(you));
   return boost::json::serialize(status);

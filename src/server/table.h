@@ -4,9 +4,11 @@
 // screen.
 //
 // A seat is the token a connection joined with: 0 the creator's, 1 to 6
-// the invitation of that slot. Once the game names its human players, the
-// creator's seat is the first human's slot and the other human slots are
-// open to their invitations; before, the creator is slot 0 and alone.
+// the invitation of that slot, or the spectators' (kSpectator). Once the
+// game names its human players, the creator's seat is the first human's
+// slot and the other human slots are open to their invitations; before, the
+// creator is slot 0 and alone. A spectator is no player: it sees the public
+// screen, never holds the keyboard and is not one of the seats.
 #pragma once
 
 #include <array>
@@ -23,6 +25,9 @@ namespace qmx::server {
 
 using SeatId = int;
 inline constexpr SeatId kCreator = 0;
+inline constexpr SeatId kSpectator = -1;
+// Who watches the replay of a game that is over: its status only.
+inline constexpr SeatId kReplayViewer = -2;
 
 // Whose screen: 0 the public one, 1 to 6 that slot's private one.
 using Audience = int;
@@ -41,7 +46,8 @@ struct SeatName {
 class Table {
  public:
   // What the program says.
-  void setKeyboard(const net::Keyboard& keyboard) { keyboard_ = keyboard; }
+  // A private screen is drawn whole after the keyboard comes to it.
+  void setKeyboard(const net::Keyboard& keyboard);
   void setSeats(std::vector<SeatName> seats);
   void setOver() { state_ = State::Over; }
   // Where the game's program is: starting (keys do not count yet), or
@@ -52,6 +58,7 @@ class Table {
   // Who is connected.
   void connect(SeatId seat) { connected_.insert(seat); }
   void disconnect(SeatId seat) { connected_.erase(seat); }
+  void setWatchers(int watchers) { watchers_ = watchers; }
 
   // The screen that the program's video, cursor, mode and tone frames
   // belong to now.
@@ -76,7 +83,8 @@ class Table {
   // game as it stands.
   std::string status(SeatId you, const std::string& game) const;
   // The fields that the status and the HTTP API share: state, gameTurn,
-  // keyboard, private, and the seats with slot, name and connected.
+  // keyboard, private, the seats with slot, name and connected, and how
+  // many watch.
   boost::json::object summary() const;
   std::string text(SeatId you) const;
 
@@ -89,6 +97,7 @@ class Table {
   net::Keyboard keyboard_;
   std::vector<SeatName> seats_;
   std::set<SeatId> connected_;
+  int watchers_ = 0;
   std::array<Screen, 1 + net::kMaxSlot> screens_;
 };
 

@@ -3,8 +3,9 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
-#include <openssl/rand.h>
+#include <sys/random.h>
 
+#include <cerrno>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -32,12 +33,29 @@ bool isHex(std::string_view text, size_t digits) {
   return true;
 }
 
+// HMAC-SHA-256 keyed with the creator's token over "GAME/WHAT", its first
+// 128 bits as hex.
+std::string derivedToken(std::string_view creatorToken, std::string_view game, const std::string& what) {
+  const std::string message = std::string(game) + "/" + what;
+  unsigned char mac[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  if (HMAC(EVP_sha256(), creatorToken.data(), static_cast<int>(creatorToken.size()),
+           reinterpret_cast<const unsigned char*>(message.data()), message.size(), mac, &size) == nullptr) {
+    throw std::runtime_error("HMAC-SHA-256 failed");
+  }
+  return hex(mac, 16);
+}
+
 }  // namespace
 
 std::string randomHex(size_t bytes) {
   std::vector<unsigned char> data(bytes);
-  if (RAND_bytes(data.data(), static_cast<int>(data.size())) != 1) {
-    throw std::runtime_error("the system's random generator failed");
+  // The kernel's generator, which blocks only until it has been seeded.
+  for (size_t done = 0; done < bytes;) {
+    const ssize_t n = getrandom(data.data() + done, bytes - done, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) throw std::runtime_error("the system's random generator failed");
+    done += static_cast<size_t>(n);
   }
   return hex(data.data(), data.size());
 }
@@ -64,15 +82,37 @@ bool sameHash(std::string_view a, std::string_view b) {
   return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
-std::string invitationToken(std::string_view creatorToken, std::string_view game, int slot) {
-  const std::string message = std::string(game) + "/" + std::to_string(slot);
-  unsigned char mac[EVP_MAX_MD_SIZE];
-  unsigned int size = 0;
-  if (HMAC(EVP_sha256(), creatorToken.data(), static_cast<int>(creatorToken.size()),
-           reinterpret_cast<const unsigned char*>(message.data()), message.size(), mac, &size) == nullptr) {
-    throw std::runtime_error("HMAC-SHA-256 failed");
+std::optional<int> matchToken(std::string_view token, const TokenHashes& hashes) {
+  if (!isToken(token)) return std::nullopt;
+  const std::string hash = hashOf(token);
+  std::optional<int> seat;
+  if (sameHash(hash, hashes.creator)) seat = 0;
+  for (size_t i = 0; i < hashes.invitations.size(); ++i) {
+    if (sameHash(hash, hashes.invitations[i])) seat = static_cast<int>(i + 1);
   }
-  return hex(mac, 16);
+  if (sameHash(hash, hashes.spectator)) seat = kSpectatorsToken;
+  return seat;
+}
+
+void matchNoGame(std::string_view token) {
+  // Hashes of tokens nobody has: nothing matches them.
+  static const TokenHashes decoy = [] {
+    TokenHashes hashes{hashOf(newToken()), {}, hashOf(newToken())};
+    for (std::string& h : hashes.invitations) h = hashOf(newToken());
+    return hashes;
+  }();
+  // The answer is nothing whatever the comparisons find; kept from being
+  // left out by the compiler.
+  volatile bool matched = matchToken(token, decoy).has_value();
+  (void)matched;
+}
+
+std::string invitationToken(std::string_view creatorToken, std::string_view game, int slot) {
+  return derivedToken(creatorToken, game, std::to_string(slot));
+}
+
+std::string spectatorToken(std::string_view creatorToken, std::string_view game) {
+  return derivedToken(creatorToken, game, "spectator");
 }
 
 }  // namespace qmx::server

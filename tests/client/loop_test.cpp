@@ -64,6 +64,19 @@ TEST(ClientLoop, KeysAndBreaksGoToTheServer) {
   EXPECT_EQ(sent, expected);
 }
 
+TEST(ClientLoop, AClientThatWatchesSendsNothing) {
+  pc::HeadlessBackend* machine = pc::installHeadless();
+  const NetEvent watching = frame(net::Status{R"({"you": null, "watching": true, "text": "waiting for Ann"})"});
+  std::vector<net::Frame> sent;
+  EXPECT_EQ(run(machine, {{{watching}}, {{}, "ab{F1}"}, {{}, "{Ctrl-Break}"}}, &sent), (Ending{0, ""}));
+  EXPECT_EQ(sent, std::vector<net::Frame>{});
+  EXPECT_EQ(run(machine, {{{watching}}, {{}, "a{Ctrl-C}"}}, &sent), (Ending{0, ""}));
+  EXPECT_EQ(sent, std::vector<net::Frame>{});
+  // A player again: his keys go.
+  run(machine, {{{watching}}, {{frame(net::Status{R"({"you": 1})"})}}, {{}, "b"}, {{frame(net::End{0, ""})}}}, &sent);
+  EXPECT_EQ(sent, std::vector<net::Frame>{net::Key{0x3062}});
+}
+
 TEST(ClientLoop, TheStatusAndTheConnectionOutsideThePicture) {
   pc::HeadlessBackend* machine = pc::installHeadless();
   const NetEvent status = frame(net::Status{R"({"protocol": 1, "you": 2, "text": "Ann is giving orders",

@@ -19,6 +19,13 @@ TEST(Status, TheLineOfAStatus) {
       {R"({"you": 1, "text": "your turn", "seats": [{"slot": 1, "name": "Ann", "connected": true},
           {"slot": 2, "name": "Bob", "connected": false}]})",
        "your turn — Ann (you), Bob (away)"},
+      // How many watch; what a spectator reads.
+      {R"({"you": 1, "text": "your turn", "watchers": 3, "seats": [{"slot": 1, "name": "Ann", "connected": true}]})",
+       "your turn — Ann (you) — 3 watching"},
+      {R"({"you": null, "watching": true, "watchers": 1, "text": "waiting for Ann",
+          "seats": [{"slot": 1, "name": "Ann", "connected": true}]})",
+       "watching — waiting for Ann — Ann — 1 watching"},
+      {R"({"watching": true, "text": "a replay of the game", "seats": []})", "watching — a replay of the game"},
       // Fields missing, or of other types, or entries that are no seats.
       {R"({"seats": [{"slot": 1, "name": "Ann", "connected": true}]})", "Ann"},
       {R"({"text": 5, "you": "1", "seats": [7, {"slot": 1, "name": ["Ann"], "connected": 1}, {"name": "Bob"}]})",

@@ -13,8 +13,9 @@ pane must show them cell for cell.
           ends the client with its status and message, the terminal as it
           was.
   links   a server's /new link makes a game and prints its link first;
-          --seats prints the players' links; a wrong token, a server that
-          is not there, a seat taken over (4001) and SIGTERM end the client
+          --seats prints the players' links and the spectators'; a wrong
+          token, a server that is not there, a seat taken over (4001) and
+          SIGTERM end the client
           with a message and the terminal as it was; over TLS the server's
           certificate must be trusted (--trust), or nothing is joined.
 
@@ -174,10 +175,11 @@ def test_links(game, tool):
         seat.seats = [{"slot": 1, "name": "Ann", "invitation": server.link(seat), "connected": True},
                       {"slot": 2, "name": "Bob", "invitation": server.origin + "/game/%s#%s" % (seat.id, "b" * 32),
                        "connected": False}]
+        seat.spectate = server.origin + "/game/%s#%s" % (seat.id, "c" * 32)
         listed = seats_of(game, server.link(seat))
-        check(listed.returncode == 0 and listed.stdout == "Ann: %s\nBob: %s\n"
-              % (server.link(seat), seat.seats[1]["invitation"]), "--seats prints the players' links",
-              listed.stdout + listed.stderr)
+        check(listed.returncode == 0 and listed.stdout == "Ann: %s\nBob: %s\nSpectators: %s\n"
+              % (server.link(seat), seat.seats[1]["invitation"], seat.spectate),
+              "--seats prints the players' links and the spectators'", listed.stdout + listed.stderr)
         wrong = server.origin + "/game/%s#%s" % (seat.id, "0" * 32)
         listed = seats_of(game, wrong)
         check(listed.returncode == 1 and listed.stderr == "quelmordanix: no such game\n",

@@ -26,6 +26,7 @@ TEST(Links, TheFormsOfALink) {
       {seat("https://[::1]:8443"), {true, "::1", 8443, kId, kToken}},
       {"http://localhost:8080/new", {false, "localhost", 8080, "", ""}},
       {"https://[fe80::1]/new", {true, "fe80::1", 443, "", ""}},
+      {std::string("http://h:1/game/") + kId + "#replay", {false, "h", 1, kId, "replay"}},
   };
   for (const Case& c : cases) {
     const std::optional<Link> link = parseLink(c.text);
@@ -49,10 +50,12 @@ TEST(Links, WhatIsNoLink) {
       "http://127.0.0.1:8080/game/" + id + "#",                    // an empty token
       "http://127.0.0.1:8080/game/" + id + "#" + token + "0",      // a token too long
       "http://127.0.0.1:8080/game/" + id + "#" + token.substr(1),  // a token too short
-      "http://127.0.0.1:8080/game/3F9C0D2A7B1E4C55#" + token,      // upper case
-      "http://127.0.0.1:8080/game/" + id + "/#" + token,           // more path
-      "http://127.0.0.1:8080/game/" + id + "?x#" + token,          // a query
-      "http://127.0.0.1:0/new",                                    // no such port
+      "http://127.0.0.1:8080/game/" + id + "#replays",             // nor a replay's
+      "http://127.0.0.1:8080/game/" + id + "#Replay",
+      "http://127.0.0.1:8080/game/3F9C0D2A7B1E4C55#" + token,  // upper case
+      "http://127.0.0.1:8080/game/" + id + "/#" + token,       // more path
+      "http://127.0.0.1:8080/game/" + id + "?x#" + token,      // a query
+      "http://127.0.0.1:0/new",                                // no such port
       "http://127.0.0.1:65536/new",
       "http://127.0.0.1:80x/new",
       "http://127.0.0.1:/new",

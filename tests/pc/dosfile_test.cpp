@@ -349,6 +349,50 @@ TEST_F(DosFiles, ConfinedRequestsKeepToTheCurrentDirectory) {
   EXPECT_EQ(dosFindFiles("C:*.QMX", &found), 1);
 }
 
+TEST_F(DosFiles, ALimitedFolderIsFullAsADiskIs) {
+  hostWrite("OLD.QMX", "12345");
+  struct Limited {
+    Limited() {
+      confineToCurrentDirectory(true);
+      limitCurrentDirectory(3, 20);
+    }
+    ~Limited() {
+      limitCurrentDirectory(0, 0);
+      confineToCurrentDirectory(false);
+    }
+  } limited;
+  // Within the limits: a new file, rewriting what is there.
+  int handle = dosCreate("A.QMX");
+  ASSERT_GE(handle, 0);
+  EXPECT_EQ(dosWrite(handle, "1234567890", 10), 10);
+  EXPECT_EQ(dosClose(handle), 0);
+  handle = dosCreate("OLD.QMX");  // emptied: its 5 bytes are free again
+  ASSERT_GE(handle, 0);
+  EXPECT_EQ(dosWrite(handle, "abcdefgh", 8), 8);
+  EXPECT_TRUE(criticalErrors.empty());
+  // Past the bytes: what fits is written, then the disk is full.
+  EXPECT_EQ(dosWrite(handle, "ijklmn", 6), -1);
+  EXPECT_EQ(dosClose(handle), 0);
+  EXPECT_EQ(hostRead("OLD.QMX"), "abcdefghij");
+  // Past the files: the third name fits, a fourth does not; an existing
+  // name is created again all the same.
+  handle = dosCreate("B.QMX");
+  ASSERT_GE(handle, 0);
+  EXPECT_EQ(dosClose(handle), 0);
+  EXPECT_EQ(dosCreate("C.QMX"), -1);
+  handle = dosCreate("b.qmx");
+  ASSERT_GE(handle, 0);
+  EXPECT_EQ(dosClose(handle), 0);
+  EXPECT_EQ(criticalErrors, (std::vector<CriticalError>{{kDosWriteFault, 2}, {kDosWriteFault, 2}}));
+  EXPECT_EQ(hostNames(dir_), (std::vector<std::string>{"A.QMX", "B.QMX", "OLD.QMX"}));
+  // Room made, room taken.
+  EXPECT_EQ(dosDelete("A.QMX"), 0);
+  handle = dosCreate("C.QMX");
+  ASSERT_GE(handle, 0);
+  EXPECT_EQ(dosWrite(handle, "0123456789", 10), 10);
+  EXPECT_EQ(dosClose(handle), 0);
+}
+
 // Counts what the file layer tells the backend about the disk.
 class DiskWatcher : public HeadlessBackend {
  public:

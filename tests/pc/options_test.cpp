@@ -51,6 +51,10 @@ TEST(Options, SettingsAndTheSavedGameInAnyOrder) {
   EXPECT_EQ(remote.replay, "old.qmj");
   EXPECT_EQ(remote.record, "new.qmj");
   EXPECT_EQ(parse({"--remote=0"}).remote, 0);
+  HostOptions limited = parse({"--folder-files", "64", "--folder-bytes=4194304", "--remote", "3"});
+  EXPECT_EQ(limited.error, "");
+  EXPECT_EQ(limited.folderFiles, 64u);
+  EXPECT_EQ(limited.folderBytes, 4194304u);
 }
 
 TEST(Options, AGameOfAServer) {
@@ -91,6 +95,10 @@ TEST(Options, RefusedCommandLines) {
       {"--remote", "-1"},
       {"--remote", "3x"},
       {"--remote", "99999999999"},
+      // The limits of a server's game folder, for a server's game only.
+      {"--folder-files", "64"},
+      {"--remote", "3", "--folder-files", "-1"},
+      {"--remote", "3", "--folder-bytes", "4M"},
       // Larger than the largest screen, 7680 x 4320, shows.
       {"--scale", "9"},
       {"--scale", "11", "--no-aspect"},

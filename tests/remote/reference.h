@@ -1,10 +1,11 @@
 // The game a remote test plays, first at one screen on the headless machine:
-// two humans and a computer player with fog of war, each human giving a few
-// orders every turn (a report, a recon ship, an attack), a save after some
-// turns, then the quit. The keys are chosen as the game goes from its state,
-// one for each wait, and kept, so that the remote program can be played the
-// same keys; the machine notes every page it would show with the audience
-// the game named for it, and the page and audience at every wait.
+// by default two humans and a computer player with fog of war, each human
+// giving a few orders every turn (a report, a recon ship, an attack), a save
+// after some turns, then the quit. The keys are chosen as the game goes from
+// its state, one for each wait, and kept, so that the remote program can be
+// played the same keys; the machine notes every page it would show with the
+// audience the game named for it, and the page and audience at every wait.
+// The online end-to-end test plays a game of its own plan the same way.
 #pragma once
 
 #include <algorithm>
@@ -12,8 +13,11 @@
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <ostream>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -65,6 +69,13 @@ class OneScreen : public pc::HeadlessBackend {
   struct Wait {
     Page page;
     Audience audience;
+    Page publicPage;  // what every player but a private screen's owner holds
+  };
+  // A tone that lasts, and the audience that hears it, after this many waits.
+  struct Tone {
+    int hz, ms;
+    Audience audience;
+    size_t waitsBefore;
   };
 
   using HeadlessBackend::HeadlessBackend;
@@ -88,6 +99,7 @@ class OneScreen : public pc::HeadlessBackend {
   }
   void tone(int hz, int ms) override {
     shown();
+    if (ms > 0) tones.push_back({hz, ms, audience, waits.size()});
     HeadlessBackend::tone(hz, ms);
   }
   void delay(int ms) override {
@@ -100,7 +112,7 @@ class OneScreen : public pc::HeadlessBackend {
   }
   uint16_t readKey() override {
     shown();
-    waits.push_back({page(), audience});
+    waits.push_back({page(), audience, lastPublic});
     return HeadlessBackend::readKey();
   }
   [[noreturn]] void exit(int status) override {
@@ -109,14 +121,23 @@ class OneScreen : public pc::HeadlessBackend {
   }
 
   // At every point where a host shows the page: the page, when what video
-  // memory holds was written for every player.
+  // memory holds was written for every player, or else for that player.
   std::set<Page> publicPages;
+  std::map<int, std::set<Page>> privatePages;
   std::vector<Wait> waits;
+  std::vector<Tone> tones;
 
  private:
   void shown() {
-    if (!drawnFor.privateScreen) publicPages.insert(page());
+    if (drawnFor.privateScreen) {
+      privatePages[drawnFor.slot].insert(page());
+    } else {
+      lastPublic = page();
+      publicPages.insert(lastPublic);
+    }
   }
+
+  Page lastPublic;
 
   Audience audience;  // as the game named it last
   Audience drawnFor;  // when video memory was last written
@@ -125,6 +146,22 @@ class OneScreen : public pc::HeadlessBackend {
 inline constexpr long kClock = 1234;  // the seed of the game
 inline constexpr int kTurnsBeforeSave = 4;
 inline constexpr char kSetup[] = "{Enter}y{Enter}10{Enter}2{Enter}3{Enter}2{Enter}1{Enter}Ann{Enter}Bob{Enter}";
+
+// A key script as its keys, one name each: "a", "{Enter}", "{{".
+inline std::vector<std::string> keyNamesOf(const std::string& script) {
+  std::vector<std::string> names;
+  for (size_t i = 0; i < script.size();) {
+    size_t length = 1;
+    if (script.compare(i, 2, "{{") == 0) {
+      length = 2;
+    } else if (script[i] == '{') {
+      length = script.find('}', i) + 1 - i;  // without '}', the rest: no key
+    }
+    names.push_back(script.substr(i, length));
+    i += length;
+  }
+  return names;
+}
 
 // A human's orders for one turn, from the game's state: a look at the
 // production rates, a recon ship and an attack on the nearest systems that
@@ -148,28 +185,44 @@ inline std::string ordersOf(int player) {
   return keys + "t";
 }
 
-// The game played at one screen: its keys, one for each wait, and what the
-// machine noted. Played in a fresh directory, which it leaves; the game
-// saved on the way is kept.
+// What is played: the clock, the setup's keys, the orders of a human player
+// for one turn (the keys after his hand-over message), and the game turns
+// before the save.
+struct Plan {
+  long clock = kClock;
+  std::string setup = kSetup;
+  std::function<std::string(int player)> orders = ordersOf;
+  int turnsBeforeSave = kTurnsBeforeSave;
+};
+
+// The game played at one screen: its keys, one for each wait, with their
+// names in the key script notation, and what the machine noted. Played in
+// a fresh directory, which it leaves; the game saved on the way is kept.
 struct Reference {
   std::vector<uint16_t> keys;
+  std::vector<std::string> keyNames;
   std::vector<OneScreen::Wait> waits;
   std::set<Page> publicPages;
+  std::map<int, std::set<Page>> privatePages;
+  std::vector<OneScreen::Tone> tones;
   std::vector<uint8_t> saved;  // QUELMORD.QMX
   int status = -1;
 };
 
-inline Reference playAtOneScreen() {
+inline Reference playAtOneScreen(const Plan& plan = {}) {
   Reference reference;
   scenario::TempDir folder;
   resetProgramState();
   pc::HeadlessOptions options;
-  options.clockSeconds = kClock;
+  options.clockSeconds = plan.clock;
   options.environment = {};
   options.commandInterpreter = false;
   auto* machine = static_cast<OneScreen*>(pc::installBackend(std::make_unique<OneScreen>(options)));
-  std::deque<uint16_t> planned;
-  for (uint16_t key : keysOf(kSetup)) planned.push_back(key);
+  std::deque<std::string> planned;
+  auto plans = [&planned](const std::string& script) {
+    for (const std::string& name : keyNamesOf(script)) planned.push_back(name);
+  };
+  plans(plan.setup);
   bool saved = false;
   // Every key comes from here, none is typed ahead: each wait gets one, as
   // a remote player sends one when the game waits for it.
@@ -180,21 +233,23 @@ inline Reference playAtOneScreen() {
       if (bottom.find("Turn  Inspect") != std::string::npos) {
         keys = "t";
       } else if (bottom.find("press a key to go ahead") != std::string::npos) {
-        if (gameTurn > kTurnsBeforeSave && saved) {
+        if (gameTurn > plan.turnsBeforeSave && saved) {
           keys = "{Alt-X}y";
-        } else if (gameTurn > kTurnsBeforeSave) {
+        } else if (gameTurn > plan.turnsBeforeSave) {
           keys = "{Enter}ss{Enter}{Enter}t";
           saved = true;
         } else {
-          keys += ordersOf(currentPlayer);
+          keys += plan.orders(currentPlayer);
         }
       }
-      for (uint16_t key : keysOf(keys)) planned.push_back(key);
+      plans(keys);
     }
-    const uint16_t key = planned.front();
+    const std::vector<uint16_t> key = keysOf(planned.front());
+    if (key.size() != 1) throw std::invalid_argument("not one key: " + planned.front());
+    reference.keys.push_back(key.front());
+    reference.keyNames.push_back(planned.front());
     planned.pop_front();
-    reference.keys.push_back(key);
-    return key;
+    return key.front();
   });
   const char* argv[] = {"QUELMORD", nullptr};
   try {
@@ -204,6 +259,8 @@ inline Reference playAtOneScreen() {
   }
   reference.waits = machine->waits;
   reference.publicPages = machine->publicPages;
+  reference.privatePages = machine->privatePages;
+  reference.tones = machine->tones;
   reference.saved = scenario::readFile(folder.path() / "QUELMORD.QMX");
   resetProgramState();
   pc::installHeadless();

@@ -1,6 +1,7 @@
 // The game's own process under the game server: what each player is shown,
 // whose keys count, a game brought back after its process was killed, the
-// folder it may not leave, and the ways it ends.
+// folder it may not leave nor fill beyond the server's limits, and the ways
+// it ends.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -175,7 +176,7 @@ TEST(Remote, AGameKilledInAPlayersOrdersComesBackAsItWas) {
   ASSERT_LT(kill, played.waits.size());
 
   GameHome at;
-  Page shown;
+  Page shown, everybodys;
   net::Keyboard keyboard;
   net::Seats seats;
   {
@@ -186,13 +187,15 @@ TEST(Remote, AGameKilledInAPlayersOrdersComesBackAsItWas) {
     }
     ASSERT_TRUE(game.toWaiting());
     shown = game.screens.current();
+    everybodys = game.screens.publicPage;
     keyboard = game.screens.lastKeyboard.value();
     seats = game.screens.lastSeats.value();
     game.kill9();
   }
 
-  // Brought back, it tells the seats and who holds the keyboard, and shows
-  // him his screen whole, before anything else.
+  // Brought back, it tells the seats, shows the other players the screen
+  // they had, and who holds the keyboard, and shows him his screen whole,
+  // before anything else.
   RemoteGame game(at.folder, {"--replay", "../first.qmj", "--replay-speed", "0", "--record", "../second.qmj"});
   std::string frames;
   std::optional<net::Frame> frame;
@@ -205,10 +208,11 @@ TEST(Remote, AGameKilledInAPlayersOrdersComesBackAsItWas) {
     if (const auto* video = std::get_if<net::Video>(&*frame)) frames += std::to_string(video->cells.size() / 2);
   }
   ASSERT_TRUE(frame);
-  EXPECT_EQ(frames, "seats keyboard mode video2000 cursor");
+  EXPECT_EQ(frames, "seats keyboard mode video2000 cursor keyboard mode video2000 cursor");
   EXPECT_EQ(game.screens.lastSeats, seats);
   EXPECT_EQ(game.screens.lastKeyboard, keyboard);
   EXPECT_EQ(game.screens.current(), shown);
+  EXPECT_EQ(game.screens.publicPage, everybodys) << screenText(game.screens.publicPage);
 
   // Played on, it is the game played without the kill, to its saved bytes.
   game.keys(game.screens.audience.slot, {played.keys[kill]});
@@ -251,6 +255,29 @@ TEST(Remote, NoNameReachesOutsideTheGamesFolder) {
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"X.QMX", "folder"}));
   for (const char* ending : {".QMX", ".QMX.TMP"}) EXPECT_FALSE(fs::exists("/tmp/" + outside + ending));
+}
+
+// The server's limits of a game's folder: a save beyond them is a disk
+// that is full, and the game goes on.
+TEST(Remote, AFolderAtItsLimitsIsAFullDisk) {
+  for (const std::vector<std::string>& limits :
+       {std::vector<std::string>{"--folder-files", "1"}, std::vector<std::string>{"--folder-bytes", "12000"}}) {
+    GameHome at;
+    RemoteGame game(at.folder, limits);
+    toFirstMenu(game);
+    play(game, "ssA{Enter}{Enter}");
+    ASSERT_TRUE(fs::exists(at.folder / "A.QMX")) << limits[0];
+    play(game, "ssB{Enter}{Enter}");
+    const std::string shown = screenText(game.screens.current());
+    EXPECT_NE(shown.find("Write fault"), std::string::npos) << limits[0] << "\n" << shown;
+    play(game, "{Enter}");
+    EXPECT_NE(text(game.screens.current(), 23).find("Turn  Inspect"), std::string::npos) << limits[0];
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(at.folder)) {
+      names.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"A.QMX"}) << limits[0];
+  }
 }
 
 TEST(Remote, AHangUpSavesTheGameAndEndsIt) {

@@ -416,11 +416,13 @@ def presentations(server, window, count):
         if not x.pending_events():
             time.sleep(0.01)
             continue
-        # What one presentation draws comes together: a moment to let it
-        # all arrive, then the picture, and the report is taken back.
-        time.sleep(0.03)
+        # What one presentation draws comes together, though on a busy
+        # machine in several reports: the picture once the reports have
+        # stopped for a moment, and the report is taken back.
         while x.pending_events():
-            x.next_event()
+            while x.pending_events():
+                x.next_event()
+            time.sleep(0.05)
         pictures.append(target.get_image(0, 0, geometry.width, geometry.height, X.ZPixmap, 0xFFFFFFFF).data)
         x.damage_subtract(watch)
         x.sync()

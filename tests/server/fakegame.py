@@ -2,7 +2,7 @@
 """A stand-in for the game program in the server's tests. It is started as
 the server starts the real one,
 
-  fakegame.py --remote FD [--replay OLD --replay-speed 0] --record JOURNAL
+  fakegame.py --remote FD [--replay OLD --replay-speed SPEED] [--record JOURNAL]
 
 and speaks the frames of docs/PROTOCOL.md on the stream socket FD: a u32
 byte count, then the frame. It plays a tiny game of its own, driven by the
@@ -29,7 +29,8 @@ standard error ("dropped key K from slot S").
 
 Its journal is the keys it took, one "SLOT KEY" line each (never C nor B), flushed
 as they come; --replay takes the keys of such a journal again first, as
-fast as it can, then goes on with the socket.
+fast as it can, then goes on with the socket. Without --record (a replay
+to watch) it keeps no journal.
 """
 import os
 import select
@@ -191,7 +192,7 @@ class Game:
 
 def main(args):
     fd = int(args[args.index("--remote") + 1])
-    record = args[args.index("--record") + 1]
+    record = args[args.index("--record") + 1] if "--record" in args else os.devnull
     replay = args[args.index("--replay") + 1] if "--replay" in args else None
     print("fake game %d started: %s" % (os.getpid(), " ".join(args)), file=sys.stderr, flush=True)
 

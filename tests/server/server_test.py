@@ -27,13 +27,42 @@ over HTTP and WebSocket as players' clients drive it.
   end        a game whose program ends: every seat gets `end` and 1000, the
              game stays over, also after a restart
   files      the page and its files from --web, and nothing outside it
-  limits     a server started with a low soft limit of open files raises it
-             and plays more games than that limit holds; out of files, it
-             says so once and takes the connections that wait once files
-             are free again (not with QMX_SANITIZED set in the environment)
+  tls        HTTPS and WSS with --tls-cert: https links, a seat played over
+             wss by a client that checks the certificate (and by the
+             terminal program with the real game, with --trust); SIGHUP
+             loads a new certificate and opens the --log file again
+  limits     each limit refused as it says: games (503, those of an
+             earlier run counted), a request (413), a message (1009), a
+             seat's keys a second (dropped, in order), the connections of
+             an address, the game folder's limits given to the game's
+             program; and --public-url in every link; a server started with
+             a low soft limit of open files raises it and plays more games
+             than that limit holds; out of files, it says so once and takes
+             the connections that wait once files are free again (not with
+             QMX_SANITIZED set in the environment)
+  spy        a seat that tries everything it may not (other games and seats,
+             every kind of frame a client does not send, keys out of turn,
+             a flood, half-open connections) sees nothing of another's
+             orders, changes nothing and is closed where it should be, and
+             the game next door plays on
+  slow       a client that stops reading while a flood goes by is closed
+             after --send-timeout, the game plays on, and the seat joined
+             again is shown the latest whole screen
+  spectate   a spectator sees the public screens only (a spy checks every
+             frame), types nothing, is no seat; at most --spectators watch;
+             the creator shuts spectators out and lets them in again; a game
+             made closed to them
+  replay     a game that is over is watched again: every screen, private
+             ones too, and no key taken; a game in play, or closed to
+             spectators, cannot be
+  park       a game nobody is connected to is parked (its program gone) and
+             brought back whole by the next join, and played on; a server
+             that starts starts no game until someone joins it
 
 Usage: server_test.py CASE QUELMORDANIX-SERVER FAKEGAME
-Exit status 77: python3-websocket is not installed.
+The tls case also plays the real game when QMX_REMOTE and QMX_CLIENT name
+quelmordanix-remote and quelmordanix, and tmux is there.
+Exit status 77: python3-websocket (or, for tls, openssl) is not installed.
 """
 import hashlib
 import hmac
@@ -43,9 +72,12 @@ import re
 import shutil
 import signal
 import socket
+import ssl
+import struct
 import subprocess
 import sys
 import tempfile
+import time
 import traceback
 
 sys.dont_write_bytecode = True
@@ -60,8 +92,16 @@ from serverlib import TIMEOUT, Failure, Server, check  # noqa: E402
 NO_SUCH_GAME = (404, b'{"error": "no such game"}')
 
 
+def derived(token, game, what):
+    return hmac.new(token.encode(), ("%s/%s" % (game, what)).encode(), hashlib.sha256).hexdigest()[:32]
+
+
 def invitation(token, game, slot):
-    return hmac.new(token.encode(), ("%s/%d" % (game, slot)).encode(), hashlib.sha256).hexdigest()[:32]
+    return derived(token, game, slot)
+
+
+def spectator(token, game):
+    return derived(token, game, "spectator")
 
 
 class Env:
@@ -71,16 +111,17 @@ class Env:
         self.servers = []
         self.tokens = set()
 
-    def server(self, **options):
-        server = Server(self.binary, self.program, self.data, **options)
+    def server(self, program=None, data=None, **options):
+        server = Server(self.binary, program or self.program, data or self.data, **options)
         self.servers.append(server)
         return server
 
-    def game(self, server):
-        game, token, _ = server.create()
+    def game(self, server, body=None):
+        game, token, _ = server.create(body)
         self.tokens.add(token)
         for slot in range(1, 7):
             self.tokens.add(invitation(token, game, slot))
+        self.tokens.add(spectator(token, game))
         return game, token
 
     def game_dir(self, game):
@@ -109,10 +150,10 @@ def keys(text, slot):
     return [(slot, ord(c)) for c in text]
 
 
-def setup(env, server):
+def setup(env, server, body=None):
     """A game past its setup, Ann (the creator, slot 1) holding the keyboard
     on the public screen: (game, token, ann)."""
-    game, token = env.game(server)
+    game, token = env.game(server, body)
     ann = server.client(game, token)
     ann.until(lambda c: c.row(0) == "FAKE GAME" and c.text() == "the setup", "the title")
     ann.type("S")
@@ -137,7 +178,7 @@ def case_api(env):
           "the front page: %d" % status)
 
     game, token, answer = server.create()
-    env.tokens.add(token)
+    env.tokens.update([token, spectator(token, game)])
     check(re.fullmatch("[0-9a-f]{16}", game) and re.fullmatch("[0-9a-f]{32}", token), "game and token: %r" % answer)
     check(answer["creator"] == "http://%s/game/%s#%s" % (server.address, game, token), "creator link: %r" % answer)
     status, _, body = server.request("POST", "/api/games", headers={"Host": "games.example:8443"})
@@ -152,7 +193,9 @@ def case_api(env):
 
     status, body = server.describe(game, token)
     check(status == 200 and body == {"game": game, "state": "setup", "gameTurn": 0, "keyboard": 0,
-                                     "private": False, "seats": [], "end": None}, "a new game: %r" % body)
+                                     "private": False, "seats": [], "watchers": 0, "spectating": True,
+                                     "spectate": "http://%s/game/%s#%s" % (server.address, game, spectator(token, game)),
+                                     "replay": None, "end": None}, "a new game: %r" % body)
 
     # Before the setup is over no invitation opens a seat.
     early = server.client(game, invitation(token, game, 2))
@@ -469,6 +512,193 @@ def case_end(env):
     check(late.until_closed()[0] == 1000 and late.end == (0, "the game ended"), "after a restart: %r" % (late.end,))
 
 
+# ---------------------------------------------------------------- spectate
+
+def patch(server, game, token, body):
+    status, _, answer = server.request("PATCH", "/api/games/" + game, token, body=json.dumps(body).encode())
+    return status, json.loads(answer) if answer else None
+
+
+def case_spectate(env):
+    server = env.server(args=["--spectators", "2"])
+    game, token, ann = setup(env, server)
+    link = "http://%s/game/%s#" % (server.address, game)
+    watcher = spectator(token, game)
+    status, body = server.describe(game, token)
+    check(body["spectating"] and body["spectate"] == link + watcher, "the creator's spectators' link: %r" % body)
+
+    # The spy checks every frame it is sent against the public screen.
+    spy = server.client(game, watcher)
+    spy.until(lambda c: c.row(0) == "WAITING FOR ANN" and c.text() == "waiting for Ann", "the spy's screen")
+    check(spy.status["you"] is None and spy.status["watching"] is True, "the spy's status: %r" % spy.status)
+    ann.until(lambda c: c.status["watchers"] == 1, "Ann told of a spectator")
+    check([s["connected"] for s in ann.status["seats"]] == [True, False, False] and ann.status["keyboard"] == 1,
+          "a spectator is no seat: %r" % ann.status)
+
+    ann.type("TG")
+    ann.until(lambda c: c.row(0) == "ORDERS OF ANN", "Ann's orders")
+    spy.until(lambda c: c.text() == "Ann is giving orders" and c.tones == [440], "the spy told")
+    spy.type("wxyz")
+    spy.send(bytes([33, 0]))
+    ann.type("secretT")
+    ann.until(lambda c: c.row(2) == "secret" and c.tones == [440, 1001], "Ann's keys and tone")
+    ann.type("N")
+    spy.until(lambda c: c.text() == "waiting for Bob" and c.row(0) == "WAITING FOR BOB", "the public screen again")
+    check(spy.tones == [440], "the spy heard Ann's orders: %r" % spy.tones)
+    check(env.journal(game) == keys("S", 0) + keys("TG", 1) + keys("secretT", 1) + keys("N", 1),
+          "the spy's keys reached the game: %r" % env.journal(game))
+    check("break" not in env.game_log(game) and "dropped" not in env.game_log(game), "the spy's keys went in")
+
+    # The spectator's own view of the API; a seat's, which cannot give the link.
+    status, body = server.describe(game, watcher)
+    check(status == 200 and body["spectate"] == link + watcher and
+          [s["invitation"] for s in body["seats"]] == [None, None, None], "the spectator's API: %r" % body)
+    status, body = server.describe(game, invitation(token, game, 2))
+    check(body["spectating"] and body["spectate"] is None, "Bob's API: %r" % body)
+
+    # At most two watch.
+    second = server.client(game, watcher)
+    second.until(lambda c: c.text() == "waiting for Bob", "the second spectator")
+    third = server.client(game, watcher)
+    check(third.until_closed() == (1013, "too many are watching this game"), "the third: %r" % (third.closed,))
+    ann.until(lambda c: c.status["watchers"] == 2, "two watch")
+
+    # The creator shuts them out, and lets them in again with the same link.
+    for who, body, code in [(invitation(token, game, 2), {"spectate": False}, 404), (token, {"spectate": 1}, 400),
+                            (token, {"spectate": False, "x": 1}, 400)]:
+        status, _ = patch(server, game, who, body)
+        check(status == code, "PATCH %r: %d" % (body, status))
+    status, body = patch(server, game, token, {"spectate": False})
+    check(status == 200 and body["spectating"] is False and body["spectate"] is None, "shut out: %r" % body)
+    for c in (spy, second):
+        check(c.until_closed() == (4004, "no such game"), "a spectator shut out: %r" % (c.closed,))
+    ann.until(lambda c: c.status["watchers"] == 0, "nobody watches")
+    refused = server.client(game, watcher)
+    check(refused.until_closed() == (4004, "no such game"), "the link shut: %r" % (refused.closed,))
+    status, body = patch(server, game, token, {"spectate": True})
+    check(body["spectate"] == link + watcher, "let in again: %r" % body)
+    again = server.client(game, watcher)
+    again.until(lambda c: c.text() == "waiting for Bob", "a spectator again")
+
+    # A game made closed to spectators.
+    status, _, _ = server.request("POST", "/api/games", body=b"[]")
+    check(status == 400, "a body that is no object: %d" % status)
+    closed, closed_token = env.game(server, b'{"spectate": false}')
+    status, body = server.describe(closed, closed_token)
+    check(body["spectating"] is False and body["spectate"] is None, "a closed game: %r" % body)
+    refused = server.client(closed, spectator(closed_token, closed))
+    check(refused.until_closed() == (4004, "no such game"), "its link: %r" % (refused.closed,))
+    ann.type("x")
+    ann.until(lambda c: c.row(0) == "WAITING FOR BOB", "Ann still plays")
+
+
+# ---------------------------------------------------------------- replay
+
+def replays(server):
+    status, _, body = server.request("GET", "/api/replays")
+    check(status == 200, "GET /api/replays: %d" % status)
+    return json.loads(body)["games"]
+
+
+def case_replay(env):
+    server = env.server()
+    game, token, ann = setup(env, server)
+    bob = server.client(game, invitation(token, game, 2))
+    bob.until(lambda c: c.text() == "waiting for Ann", "Bob's status")
+    ann.type("Gsecret")
+    ann.until(lambda c: c.row(2) == "secret", "Ann's orders")
+    ann.type("N")
+    bob.until(lambda c: c.text() == "your turn", "Bob's turn")
+    # Nothing of a game in play is watched again.
+    early = server.client(game, "replay", sees_all=True)
+    check(early.until_closed() == (4004, "no such game"), "a replay of a game in play: %r" % (early.closed,))
+    check(server.describe(game, token)[1]["replay"] is None and replays(server) == [], "a game in play listed")
+    bob.type("GplanT")
+    bob.until(lambda c: c.row(2) == "plan" and c.tones == [1002], "Bob's orders")
+    bob.type("Q")
+    check(bob.until_closed()[0] == 1000 and ann.until_closed()[0] == 1000, "the game ended")
+
+    link = "http://%s/game/%s#replay" % (server.address, game)
+    check(server.describe(game, token)[1]["replay"] == link, "the replay's link")
+    check(replays(server) == [{"game": game, "replay": link, "players": ["Ann", "Bob", "Cat"], "gameTurn": 1}],
+          "the list: %r" % replays(server))
+
+    viewer = server.client(game, "replay", sees_all=True)
+    viewer.until(lambda c: c.status is not None, "the viewer's status")
+    check(viewer.status["watching"] and viewer.status["you"] is None and viewer.text() == "a replay of the game",
+          "the viewer's status: %r" % viewer.status)
+    viewer.type("abc")
+    check(viewer.until_closed() == (1000, "the game is over") and viewer.end == (0, "the game ended"),
+          "the replay's end: %r %r" % (viewer.closed, viewer.end))
+    frames = b"".join(viewer.received)
+    for shown in (b"O\x41R\x41D\x41E\x41R\x41S", b"s\x41", b"O\x42R\x42D\x42E\x42R\x42S", b"p\x42"):
+        check(shown in frames, "the replay did not show %r" % shown)
+    check(viewer.tones == [1002] and viewer.row(0) == "ORDERS OF BOB", "the replay's tones and last screen")
+    check(env.journal(game) == keys("S", 0) + keys("Gsecret", 1) + keys("N", 1) + keys("GplanTQ", 2),
+          "the journal changed: %r" % env.journal(game))
+    check("dropped" not in env.game_log(game), "the viewer's keys went in")
+    scratch = os.path.join(env.data, "replays")
+    wait_for(lambda: os.listdir(scratch) == [], "the replay's folder removed")
+
+    # A game closed to spectators is not watched again, even over.
+    closed, closed_token, ann = setup(env, server, b'{"spectate": false}')
+    ann.type("Q")
+    ann.until_closed()
+    refused = server.client(closed, "replay")
+    check(refused.until_closed() == (4004, "no such game"), "a closed game's replay: %r" % (refused.closed,))
+    check([g["game"] for g in replays(server)] == [game], "a closed game listed")
+    status, _, body = server.request("GET", "/")
+    check(b"/api/replays" in body, "the front page lists no games to watch")
+
+
+# ---------------------------------------------------------------- park
+
+def wait_for(condition, what):
+    """Waits for what another process does (a hang guard, not a measure)."""
+    deadline = time.monotonic() + TIMEOUT
+    while not condition():
+        check(time.monotonic() < deadline, "never: " + what)
+        time.sleep(0.02)
+
+
+def case_park(env):
+    first = env.server(args=["--park-after", "1"])
+    game, token, ann = setup(env, first)
+    bob_token = invitation(token, game, 2)
+    bob = first.client(game, bob_token)
+    bob.until(lambda c: c.text() == "waiting for Ann", "Bob's status")
+    ann.type("Gabc")
+    ann.until(lambda c: c.row(2) == "abc", "Ann's keys")
+    running = fake_pids(env, game)[-1]
+    ann.close()
+    bob.close()
+    wait_for(lambda: "game %s: parked" % game in first.log() and not os.path.exists("/proc/%d" % running),
+             "the game parked")
+    status, body = first.describe(game, token)
+    check(body["keyboard"] == 1 and body["private"] and body["gameTurn"] == 1, "a parked game: %r" % body)
+
+    ann = first.client(game, token)
+    ann.receive()
+    check(ann.text() == "the game is coming back", "the first status: %r" % ann.status)
+    ann.until(lambda c: c.row(0) == "ORDERS OF ANN" and c.row(2) == "abc" and c.text() == "your turn",
+              "Ann's screen as it stood")
+    ann.type("d")
+    ann.until(lambda c: c.row(2) == "abcd", "Ann plays on")
+    check(env.journal(game) == keys("S", 0) + keys("Gabcd", 1), "the journal: %r" % env.journal(game))
+    check(first.stop() == 0, "the server did not stop cleanly")
+
+    # A server that starts brings back no game until someone joins it.
+    started = len(fake_pids(env, game))
+    logged = len(first.log())
+    second = env.server()
+    check(second.describe(game, token)[0] == 200, "the game is not there")
+    check(len(fake_pids(env, game)) == started and "coming back" not in second.log()[logged:],
+          "a game started at once")
+    bob = second.client(game, bob_token)
+    bob.until(lambda c: c.row(0) == "WAITING FOR ANN" and c.text() == "Ann is giving orders", "Bob's screen")
+    check(len(fake_pids(env, game)) == started + 1, "the game came back: %r" % fake_pids(env, game))
+
+
 # ---------------------------------------------------------------- files
 
 def raw_get(server, path):
@@ -526,11 +756,228 @@ def case_files(env):
     check(status == 200 and b"New game" in body, "the front page without the page's files")
 
 
+# ---------------------------------------------------------------- tls
+
+def certificate(directory, name):
+    """A certificate for 127.0.0.1 of its own making, and its key."""
+    cert, key = os.path.join(directory, name + ".pem"), os.path.join(directory, name + ".key")
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert,
+                    "-days", "2", "-subj", "/CN=" + name, "-addext", "subjectAltName=IP:127.0.0.1"],
+                   check=True, capture_output=True)
+    return cert, key
+
+
+def wait_until(condition, what, where=lambda: ""):
+    """Polls for something the server does on its own (a hang guard, not a measure)."""
+    for _ in range(TIMEOUT * 20):
+        if condition():
+            return
+        time.sleep(0.05)
+    raise Failure("%s never happened\n%s" % (what, where()))
+
+
+def wait_log(server, text):
+    wait_until(lambda: text in server.log(), "the log line %r" % text, server.log)
+
+
+def https_get(port, context, path="/"):
+    import http.client
+    connection = http.client.HTTPSConnection("127.0.0.1", port, timeout=TIMEOUT, context=context)
+    try:
+        connection.request("GET", path)
+        return connection.getresponse().status
+    finally:
+        connection.close()
+
+
+def case_tls(env):
+    if not shutil.which("openssl"):
+        sys.exit(77)
+    cert, key = os.path.join(env.root, "cert.pem"), os.path.join(env.root, "key.pem")
+    for made, kept in zip(certificate(env.root, "first"), (cert, key)):
+        shutil.copy(made, kept)
+    log = os.path.join(env.root, "server.log")
+    server = env.server(tls=(cert, key), args=["--log", log])
+    game, token = env.game(server)
+    status, body = server.describe(game, token)
+    check(status == 200 and body["state"] == "setup", "the API over HTTPS: %d %r" % (status, body))
+    status, _, answer = server.request("POST", "/api/games")
+    check(json.loads(answer)["creator"].startswith("https://%s/game/" % server.address), "an https link: %r" % answer)
+    env.tokens.add(json.loads(answer)["token"])
+
+    ann = server.client(game, token)  # over wss, the certificate checked
+    ann.until(lambda c: c.text() == "the setup" and c.row(0) == "FAKE GAME", "the game over wss")
+    ann.type("ab")
+    ann.until(lambda c: c.row(2) == "ab", "keys over wss")
+    watching = spectator(token, game)
+    check(body["spectate"] == "https://%s/game/%s#%s" % (server.address, game, watching),
+          "the spectators' https link: %r" % body)
+    watcher = server.client(game, watching)
+    watcher.until(lambda c: c.row(2) == "ab" and c.status["you"] is None, "a spectator over wss")
+    # A client that does not trust the certificate gets nothing; nor does
+    # one that speaks plain HTTP to the TLS port.
+    try:
+        https_get(server.port, ssl.create_default_context())
+        raise Failure("an untrusted certificate was taken")
+    except ssl.SSLCertVerificationError:
+        pass
+    with socket.create_connection(("127.0.0.1", server.port), timeout=TIMEOUT) as plain:
+        plain.sendall(b"GET / HTTP/1.1\r\nHost: x\r\n\r\n")
+        check(b"New game" not in plain.recv(65536), "plain HTTP on the TLS port")
+
+    # The certificate renewed and the log rotated: SIGHUP takes both, and
+    # the connections open go on.
+    os.rename(log, log + ".1")
+    second = certificate(env.root, "second")
+    for made, kept in zip(second, (cert, key)):
+        shutil.copy(made, kept)
+    server.signal(signal.SIGHUP)
+    wait_log(server, "the TLS certificate loaded again")
+    check(https_get(server.port, ssl.create_default_context(cafile=second[0])) == 200, "the new certificate served")
+    try:
+        https_get(server.port, server.context)
+        raise Failure("the old certificate is still served")
+    except ssl.SSLCertVerificationError:
+        pass
+    server.context = ssl.create_default_context(cafile=second[0])
+    ann.type("c")
+    ann.until(lambda c: c.row(2) == "abc", "the seat plays on over its connection")
+    with open(log + ".1") as f:
+        rotated = f.read()
+    check("game %s: created" % game in rotated and "created" not in server.log(), "the log rotated:\n" + rotated)
+    for t in env.tokens:
+        check(t not in rotated, "a token in the server's log")
+
+    # The real game, played from the terminal program over wss.
+    remote, client = os.environ.get("QMX_REMOTE"), os.environ.get("QMX_CLIENT")
+    if not (remote and client and shutil.which("tmux")):
+        return
+    real = env.server(program=remote, data=os.path.join(env.root, "real"), tls=(cert, key))
+    real_game, real_token = env.game(real)
+    sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+    import tmuxpane
+    pane = tmuxpane.Pane("qmx-server-tls", {"COMSPEC": "/bin/sh", "TZ": "UTC", "SDL_AUDIODRIVER": "dummy",
+                                            "ASAN_OPTIONS": "verify_asan_link_order=0"})
+    try:
+        pane.resize(80, 26)
+        link = "https://%s/game/%s#%s" % (real.address, real_game, real_token)
+        pane.type("%s --mute --trust %s --join '%s'" % (client, cert, link))
+        wait_until(lambda: "Q U E L M O R D A N I X" in pane.text() and "the setup" in pane.text(),
+                   "the real game's title over wss", pane.text)
+        pane.keys("Enter")
+        wait_until(lambda: "fog of war" in pane.text(), "the game setup after a key over wss", pane.text)
+    finally:
+        pane.close()
+
+
 # ---------------------------------------------------------------- limits
 
+def raw_connection(server):
+    return socket.create_connection(("127.0.0.1", server.port), timeout=TIMEOUT)
+
+
+def answered(connection):
+    """Whether a GET on this open connection is answered (else the server
+    closed it)."""
+    try:
+        connection.sendall(b"GET / HTTP/1.1\r\nHost: x\r\n\r\n")
+        return connection.recv(65536).startswith(b"HTTP/1.1 200")
+    except (ConnectionResetError, BrokenPipeError):
+        return False
+
+
 def case_limits(env):
+    # The connections of one address: four at most, the fifth closed at
+    # once, and a place given back when one closes.
+    server = env.server(args=["--max-connections-per-address", "4"])
+    held = [raw_connection(server) for _ in range(4)]
+    for c in held:
+        check(answered(c), "a connection within the limit")
+    extra = raw_connection(server)
+    check(not answered(extra), "a fifth connection from the address")
+    extra.close()
+    wait_log(server, "a connection refused: 127.0.0.1 has 4 connections open already")
+    held.pop().close()
+    while True:  # until the server has seen the close
+        again = raw_connection(server)
+        if answered(again):
+            again.close()
+            break
+        again.close()
+        time.sleep(0.05)
+    for c in held:
+        c.close()
+    check(server.stop() == 0, "the server did not stop cleanly")
+
+    server = env.server(args=["--max-games", "2", "--max-request", "2K", "--max-frame", "64",
+                              "--max-keys-per-second", "1", "--max-game-files", "7", "--max-game-bytes", "5000",
+                              "--public-url", "https://games.example.org/"])
+    # A request's head and body together.
+    pad = "x" * 1500
+    status, _, _ = server.request("GET", "/", headers={"X-Pad": pad}, body=b"y" * 100)
+    check(status == 200, "a request within the limit: %d" % status)
+    status, _, body = server.request("GET", "/", headers={"X-Pad": pad}, body=b"y" * 600)
+    check(status == 413 and json.loads(body) == {"error": "request too large"}, "head and body too large: %d" % status)
+    status, _, body = server.request("POST", "/api/games", body=b"[1, 2]")
+    check(status == 400 and "JSON object" in json.loads(body)["error"], "a new game's body: %d %r" % (status, body))
+
+    # Games: two at most; the links begin with the public address.
+    game, token, answer = server.create()
+    env.tokens.add(token)
+    check(answer["creator"] == "https://games.example.org/game/%s#%s" % (game, token), "the public link: %r" % answer)
+    other, other_token = env.game(server)
+    status, headers, body = server.request("POST", "/api/games")
+    check(status == 503 and headers.get("Content-Type") == "application/json" and
+          "as many games as it may (2)" in json.loads(body)["error"], "a third game: %d %r" % (status, body))
+    wait_log(server, "a new game refused: the server runs as many games as it may (2)")
+
+    # The game's program is told the limits of its folder.
+    wait_until(lambda: re.search(r"fake game \d+ started: --folder-files 7 --folder-bytes 5000 --remote 3 ",
+                                 env.game_log(game)), "the program's command line", lambda: env.game_log(game))
+
+    # A message larger than --max-frame.
+    big = server.client(game, token)
+    big.until(lambda c: c.text() == "the setup", "the setup")
+    big.send(bytes([32]) + bytes(100))
+    check(big.until_closed()[0] == 1009, "a message too large: %r" % (big.closed,))
+
+    # Keys: one a second, the rest dropped, never kept for later.
+    ann = server.client(game, token)
+    ann.until(lambda c: c.text() == "the setup", "the setup")
+    typed = "abcdefghijklmnopqrst"
+    ann.type(typed)
+    ann.until(lambda c: c.row(2).startswith("a"), "the first key")
+    time.sleep(1.5)  # a key a second
+    ann.type("S")
+    ann.until(lambda c: c.text() == "your turn", "a key in time")
+    taken = "".join(chr(key) for _, key in env.journal(game))
+    check(len(taken) < len(typed) + 1 and taken[0] == "a" and taken[-1] == "S", "the keys taken: %r" % taken)
+    rest = iter(typed)
+    check(all(c in rest for c in taken[:-1]), "the keys taken are in the order typed: %r" % taken)
+
+    status, body = server.describe(game, token)
+    check(body["spectate"].startswith("https://games.example.org/game/%s#" % game), "the spectators' link: %r" % body)
+
+    # A game over makes room for another.
+    time.sleep(1.5)
+    ann.type("Q")
+    ann.until_closed()
+    again, again_token = env.game(server)
+    neighbour = server.client(other, other_token)
+    neighbour.until(lambda c: c.text() == "the setup", "the game next door")
+    check(server.describe(game, token)[1]["replay"] == "https://games.example.org/game/%s#replay" % game,
+          "the replay's link")
+
+    # Started again, the server counts the games not over, parked or not.
+    check(server.stop() == 0, "the server did not stop cleanly")
+    server = env.server(args=["--max-games", "2"])
+    status, _, _ = server.request("POST", "/api/games")
+    check(status == 503, "a third game after a restart: %d" % status)
+    check(server.stop() == 0, "the server did not stop cleanly")
+
+    # Open files: a server that starts with few raises its limit.
     # Twelve games and their players need more than 24 files.
-    server = env.server(files=(24, 4096))
+    server = env.server(data=os.path.join(env.root, "files"), files=(24, 4096))
     players = []
     for _ in range(12):
         game, token = env.game(server)
@@ -548,7 +995,7 @@ def case_limits(env):
     tight = Server(env.binary, env.program, os.path.join(env.root, "tight"), files=(32, 32))
     env.servers.append(tight)
     held = [socket.create_connection(("127.0.0.1", tight.port), timeout=TIMEOUT) for _ in range(60)]
-    tight.wait_for_log(told)
+    wait_until(lambda: told.search(tight.log(1 << 20)), "out of files told", lambda: tight.log(1 << 16))
     times = len(told.findall(tight.log(1 << 20)))
     if times > 2:
         tight.process.kill()
@@ -559,6 +1006,142 @@ def case_limits(env):
     check(status == 404, "a request once files were free: %d" % status)
     times = len(told.findall(tight.log(1 << 20)))
     check(times <= 2, "out of files told again and again: %d times" % times)
+
+
+# ---------------------------------------------------------------- spy
+
+SECRET = b"s\x41e\x41c"
+
+
+def case_spy(env):
+    server = env.server()
+    game, token, ann = setup(env, server)
+    other, other_token = env.game(server)
+    neighbour = server.client(other, other_token)
+    neighbour.until(lambda c: c.text() == "the setup", "the game next door")
+    bob_token = invitation(token, game, 2)
+    spies = []
+
+    def spy(target=game, join=bob_token):
+        c = server.client(target, join)
+        spies.append(c)
+        return c
+
+    bob = spy()
+    bob.until(lambda c: c.text() == "waiting for Ann" and c.row(0) == "WAITING FOR ANN", "Bob's public screen")
+    ann.type("G")
+    ann.until(lambda c: c.row(0) == "ORDERS OF ANN", "Ann's orders")
+    bob.until(lambda c: c.text() == "Ann is giving orders", "Bob told")
+    ann.type("sec")
+    ann.until(lambda c: c.row(2) == "sec", "Ann's secret")
+
+    # Other games and other seats: no such game, however asked.
+    for target, join in [(other, bob_token), (game, invitation(token, game, 1)), (game, invitation(token, game, 3)),
+                         (game, "0" * 32), (game, bob_token.upper()), (game, token[:31] + "g"), ("0" * 16, bob_token)]:
+        c = spy(target, join)
+        check(c.until_closed() == (4004, "no such game"), "%s with %s: %r" % (target, join, c.closed))
+    for path in ("/api/games/" + other, "/api/games/" + "0" * 16):
+        status, _, body = server.request("GET", path, bob_token)
+        check((status, body) == NO_SUCH_GAME, "GET %s with Bob's token: %d" % (path, status))
+    status, body = server.describe(game, bob_token)
+    check([s["invitation"] for s in body["seats"]] == [None, "http://%s/game/%s#%s" % (server.address, game, bob_token),
+                                                       None], "Bob sees his own link only: %r" % body)
+
+    # Every kind of frame a client may not send, and each closes that
+    # connection only: Ann's orders stay hers, the game never sees them.
+    forged = [bytes([1]) + struct.pack("<HH", 0, 1) + b"X\x41", bytes([2]) + struct.pack("<hhBB", 0, 0, 6, 7),
+              bytes([3, 3]), bytes([4]) + struct.pack("<HH", 1001, 100), bytes([5, 2, 1, 1, 0]),
+              bytes([6, 1, 2, 3]) + b"Bob", bytes([7]), bytes([8]) + struct.pack("<iH", 0, 0),
+              bytes([16]) + struct.pack("<H", 2) + b"{}", bytes([34, 1]) + struct.pack("<H", ord("x")),
+              bytes([35, 1, 0]), bytes([36]), bytes([17, 32, 0]) + bob_token.encode(), bytes([99])]
+    for frame in forged:
+        c = spy()
+        c.until(lambda c: c.status is not None, "the spy's join")
+        c.send(frame)
+        closed = c.until_closed()
+        check(closed[0] == 1008, "a forged frame of kind %d: closed with %r" % (frame[0], closed))
+    ann.type("r")
+    ann.until(lambda c: c.row(2) == "secr" and c.row(0) == "ORDERS OF ANN", "Ann's orders go on")
+
+    # Keys out of turn, and a flood of them.
+    bob = spy()
+    bob.until(lambda c: c.text() == "Ann is giving orders", "Bob back")
+    for _ in range(2000):
+        bob.key(ord("x"))
+    bob.send(bytes([33, 0]))
+    # Its end, a frame a client does not send, closes the connection once the
+    # server has taken every key before it: none of them is left to count
+    # when the turn passes to Bob.
+    bob.send(bytes([99]))
+    check(bob.until_closed()[0] == 1008, "the flood's end: %r" % (bob.closed,))
+    ann.type("et")
+    ann.until(lambda c: c.row(2) == "secret", "Ann's orders untouched by the flood")
+
+    # Half-open connections: a request never finished, a WebSocket never joined.
+    half = raw_connection(server)
+    half.sendall(b"GET / HTTP/1.1\r\nHost: x\r\n")
+    mute = server.client(game)
+    neighbour.type("1")
+    neighbour.until(lambda c: c.row(2) == "1", "the game next door plays on")
+    half.close()
+    mute.close()
+
+    # Bob's own turn: a flood of his keys, some dropped, none out of order,
+    # and the game plays on.
+    bob = spy()
+    bob.until(lambda c: c.text() == "Ann is giving orders", "Bob back again")
+    ann.type("N")
+    bob.until(lambda c: c.text() == "your turn", "Bob's turn")
+    for _ in range(300):
+        bob.key(ord("y"))
+    time.sleep(1.5)  # a second's keys again
+    bob.type("G")
+    ann.type("zzz")
+    bob.until(lambda c: c.row(0) == "ORDERS OF BOB", "Bob's orders")
+    taken = [key for slot, key in env.journal(game) if slot == 2]
+    check(0 < taken.count(ord("y")) < 300 and taken[-1] == ord("G"), "Bob's flood: %d keys taken" % len(taken))
+    neighbour.type("2")
+    neighbour.until(lambda c: c.row(2) == "12", "the game next door plays on")
+
+    # Nothing of Ann's orders reached any of the spy's connections (and
+    # every frame each received was checked against the seat).
+    for c in spies:
+        for frame in c.received:
+            check(SECRET not in frame, "Ann's orders reached the spy")
+    check(env.journal(game) == keys("S", 0) + keys("GsecretN", 1) + [(2, k) for k in taken],
+          "the keys the game took: %r" % env.journal(game))
+    check("dropped" not in env.game_log(game) and "break" not in env.game_log(game),
+          "the game saw keys it should not:\n" + env.game_log(game))
+    check(env.journal(other) == keys("12", 0), "the game next door: %r" % env.journal(other))
+
+
+# ---------------------------------------------------------------- slow
+
+def case_slow(env):
+    server = env.server(args=["--send-timeout", "2"])
+    game, token, ann = setup(env, server)
+    bob_token = invitation(token, game, 2)
+    # Bob's connection takes little at a time, and he stops reading.
+    bob = server.client(game, bob_token, sockopt=((socket.SOL_SOCKET, socket.SO_RCVBUF, 4096),))
+    bob.until(lambda c: c.row(0) == "WAITING FOR ANN", "Bob's screen")
+    # Once what waits for Bob fills his connection, a frame that he does
+    # not take within the timeout closes it. How much of a flood reaches
+    # his connection before his queue drops the rest depends on the
+    # machine's pace: Ann floods the screen until it is full.
+    closed = "a connection closed: it read nothing for 2 seconds"
+    for mark in "abcdefghij":
+        if closed in server.log():
+            break
+        ann.type("F" + mark)
+        ann.until(lambda c: c.row(0) == "FLOOD DONE" and c.row(2).endswith(mark), "the flood's end for Ann")
+    wait_log(server, closed)
+    ann.until(lambda c: not c.status["seats"][1]["connected"], "Bob shown gone")
+    ann.type("!")
+    ann.until(lambda c: c.row(2).endswith("!"), "Ann plays on")
+    # Bob comes back: the latest whole screen.
+    bob = server.client(game, bob_token)
+    bob.until(lambda c: c.row(0) == "FLOOD DONE" and c.row(2).endswith("!"), "Bob's whole screen when he is back")
+    check(bob.page == ann.page, "Bob's screen is not Ann's")
 
 
 def main(argv):

@@ -9,18 +9,20 @@ import json
 import os
 import re
 import signal
+import ssl
 import struct
 import subprocess
-import time
 
 import websocket
 import websocket._abnf
 
-# Debian's websocket client refuses the close code 1012 ("service restart",
-# which the server sends when it restarts and browsers take): it is added
-# to the codes the client accepts.
-if 1012 not in websocket._abnf.VALID_CLOSE_STATUS:
-    websocket._abnf.VALID_CLOSE_STATUS += (1012,)
+# Debian's websocket client refuses the close codes 1012 ("service
+# restart", which the server sends when it restarts) and 1013 ("try again
+# later": too many watch), which browsers take: they are added to the codes
+# the client accepts.
+for code in (1012, 1013):
+    if code not in websocket._abnf.VALID_CLOSE_STATUS:
+        websocket._abnf.VALID_CLOSE_STATUS += (code,)
 
 # How long a client waits for a frame before the test fails (a hang guard,
 # not a measure).
@@ -40,45 +42,55 @@ def check(condition, what):
 
 
 class Server:
-    def __init__(self, binary, program, data, web=None, files=None, args=()):
-        """`files`: (soft, hard), the limit of open files it starts with;
-        `args`, more options."""
+    """tls: (certificate file, key file), served with --tls-cert and
+    --tls-key and trusted by the clients; args: more of the command line;
+    files: (soft, hard), the limit of open files it starts with."""
+
+    def __init__(self, binary, program, data, web=None, tls=None, args=(), listen="127.0.0.1:0", files=None):
         self.data = data
         self.log_path = os.path.join(os.path.dirname(data), "server-%s.log" % os.path.basename(data))
-        command = [binary, "--listen", "127.0.0.1:0", "--data", data, "--game-program", program] + list(args)
+        command = [binary, "--listen", listen, "--data", data, "--game-program", program] + list(args)
         if web:
             command += ["--web", web]
+        self.context = None
+        if tls:
+            command += ["--tls-cert", tls[0], "--tls-key", tls[1]]
+            self.context = ssl.create_default_context(cafile=tls[0])
         if files:
             command = ["prlimit", "--nofile=%d:%d" % files] + command
-        with open(self.log_path, "ab") as log:
-            self.process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=log)
+        if "--log" not in args:
+            with open(self.log_path, "ab") as log:
+                self.process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=log)
+        else:
+            self.log_path = args[list(args).index("--log") + 1]
+            self.process = subprocess.Popen(command, stdout=subprocess.PIPE)
         line = self.process.stdout.readline().decode()
-        found = re.fullmatch(r"quelmordanix-server: listening on http://(127\.0\.0\.1:(\d+))/\n", line)
+        found = re.fullmatch(r"quelmordanix-server: listening on (https?)://(127\.0\.0\.1:(\d+))/\n", line)
         if not found:
             self.process.kill()
             raise Failure("the server did not start: %r\n%s" % (line, self.log()))
-        self.address = found.group(1)
-        self.port = int(found.group(2))
+        self.scheme = found.group(1)
+        check((self.scheme == "https") == bool(tls), "the server listens for %s" % self.scheme)
+        self.address = found.group(2)
+        self.port = int(found.group(3))
         self.clients = []
 
     def log(self, limit=-1):
         """The server's log; its first `limit` characters (a log that a
         faulty server floods is read to no end)."""
+        if not os.path.exists(self.log_path):  # a log being rotated
+            return ""
         with open(self.log_path, errors="replace") as f:
             return f.read(limit)
 
-    def wait_for_log(self, pattern):
-        """Waits until a line of the server's log matches the regular
-        expression `pattern` (for TIMEOUT seconds at most: a hang guard)."""
-        for _ in range(TIMEOUT * 100):
-            if re.search(pattern, self.log(1 << 20)):
-                return
-            time.sleep(0.01)
-        raise Failure("the server's log never said %r:\n%s" % (pattern, self.log(1 << 16)))
+    def connection(self):
+        if self.context:
+            return http.client.HTTPSConnection("127.0.0.1", self.port, timeout=TIMEOUT, context=self.context)
+        return http.client.HTTPConnection("127.0.0.1", self.port, timeout=TIMEOUT)
 
     def request(self, method, path, token=None, body=None, headers=None):
         """(status, headers, body bytes) of one HTTP request."""
-        connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=TIMEOUT)
+        connection = self.connection()
         all_headers = dict(headers or {})
         if token is not None:
             all_headers["Authorization"] = "Bearer " + token
@@ -88,8 +100,8 @@ class Server:
         connection.close()
         return result
 
-    def create(self):
-        status, headers, body = self.request("POST", "/api/games")
+    def create(self, body=None):
+        status, headers, body = self.request("POST", "/api/games", body=body)
         check(status == 201, "POST /api/games: %d %r" % (status, body))
         check(headers.get("Content-Type") == "application/json", "POST /api/games: %r" % headers)
         game = json.loads(body)
@@ -99,8 +111,8 @@ class Server:
         status, _, body = self.request("GET", "/api/games/" + game, token)
         return status, json.loads(body) if body else None
 
-    def client(self, game, token=None):
-        client = Client(self, game, token)
+    def client(self, game, token=None, sockopt=(), sees_all=False):
+        client = Client(self, game, token, sockopt, sees_all)
         self.clients.append(client)
         return client
 
@@ -136,10 +148,15 @@ class Client:
     tones it heard, every byte it received; and, on every frame, the check
     that it belongs to the seat: a cell's attribute is the public one or
     this seat's own private one (0x40 + slot), a tone is the public one
-    (440 Hz) or this seat's (1000 + slot Hz)."""
+    (440 Hz) or this seat's (1000 + slot Hz). A spectator (its status's
+    "you" is null) has no private screen. `sees_all`: no check (the
+    replay of a game that is over shows every screen)."""
 
-    def __init__(self, server, game, token=None):
-        self.ws = websocket.create_connection("ws://%s/api/games/%s/play" % (server.address, game), timeout=TIMEOUT)
+    def __init__(self, server, game, token=None, sockopt=(), sees_all=False):
+        self.sees_all = sees_all
+        scheme = "wss" if server.context else "ws"
+        self.ws = websocket.create_connection("%s://%s/api/games/%s/play" % (scheme, server.address, game),
+                                              timeout=TIMEOUT, sslopt={"context": server.context}, sockopt=sockopt)
         self.page = bytearray(b" \x07" * CELLS)
         self.cursor = None
         self.mode = None
@@ -178,6 +195,8 @@ class Client:
         return self.status["you"] if self.status else None
 
     def allowed_attributes(self):
+        if self.sees_all:
+            return set(range(256))
         return {PUBLIC} | {0x40 + slot for slot in self.slots_seen if slot}
 
     def receive(self):
@@ -209,7 +228,7 @@ class Client:
             self.page[:] = b" \x07" * CELLS
         elif kind == 4:
             hz, ms = struct.unpack("<HH", data[1:])
-            check(hz == 440 or hz - 1000 in self.slots_seen - {0},
+            check(hz == 440 or self.sees_all or hz - 1000 in self.slots_seen - {0, None},
                   "seat %s was sent a tone of %d Hz" % (self.you(), hz))
             self.tones.append(hz)
         elif kind == 8:

@@ -36,7 +36,8 @@ TEST(Table, TheCreatorIsTheFirstHumanAndTheOthersHaveInvitations) {
 }
 
 // For each hand-over: where the program's frames go, which screen each
-// seat is shown, and who may type.
+// seat is shown, and who may type. A spectator sees the public screen and
+// never types, whoever holds the keyboard.
 TEST(Table, APrivateScreenIsShownToItsSeatAlone) {
   const struct {
     net::Keyboard keyboard;
@@ -61,8 +62,12 @@ TEST(Table, APrivateScreenIsShownToItsSeatAlone) {
     EXPECT_EQ(table.viewOf(kCreator), c.creator);
     EXPECT_EQ(table.viewOf(2), c.bob);
     EXPECT_EQ(table.viewOf(4), c.cat);
-    for (SeatId seat : {kCreator, 2, 4}) EXPECT_EQ(table.holdsKeyboard(seat), seat == c.holder) << seat;
+    EXPECT_EQ(table.viewOf(kSpectator), kPublic);
+    for (SeatId seat : {kCreator, 2, 4, kSpectator}) EXPECT_EQ(table.holdsKeyboard(seat), seat == c.holder) << seat;
     EXPECT_EQ(table.text(2), c.bobReads);
+    if (c.holder == 2) {
+      EXPECT_EQ(table.text(kSpectator), c.keyboard.privateScreen ? "Bob is giving orders" : "waiting for Bob");
+    }
   }
 }
 
@@ -92,11 +97,18 @@ TEST(Table, TheStatusSaysWhoIsWho) {
   table.setKeyboard({2, true, 7});
   table.connect(kCreator);
   table.connect(2);
+  table.setWatchers(2);
   EXPECT_EQ(
       table.status(kCreator, "3f9c0d2a7b1e4c55"),
       R"({"protocol":1,"game":"3f9c0d2a7b1e4c55","you":1,"state":"playing","gameTurn":7,"keyboard":2,)"
       R"("private":true,"seats":[{"slot":1,"name":"Ann","connected":true},{"slot":2,"name":"Bob","connected":true},)"
-      R"({"slot":4,"name":"Cat","connected":false}],"text":"Bob is giving orders"})");
+      R"({"slot":4,"name":"Cat","connected":false}],"watchers":2,"text":"Bob is giving orders"})");
+  // A spectator is nobody's seat.
+  EXPECT_EQ(table.status(kSpectator, "3f9c0d2a7b1e4c55"),
+            R"({"protocol":1,"game":"3f9c0d2a7b1e4c55","you":null,"watching":true,"state":"playing","gameTurn":7,)"
+            R"("keyboard":2,"private":true,"seats":[{"slot":1,"name":"Ann","connected":true},)"
+            R"({"slot":2,"name":"Bob","connected":true},{"slot":4,"name":"Cat","connected":false}],"watchers":2,)"
+            R"("text":"Bob is giving orders"})");
   table.setProgram(Table::Program::ComingBack);
   EXPECT_EQ(table.text(2), "the game is coming back");
   table.setOver();

@@ -1,6 +1,6 @@
-// The secrets of a game: what is stored of a token, how invitations are
-// derived (so that another implementation can derive the same), and which
-// texts pass for a token or a game number.
+// The secrets of a game: what is stored of a token, how invitations and the
+// spectators' token are derived (so that another implementation can derive
+// the same), and which texts pass for a token or a game number.
 #include "server/tokens.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +17,8 @@ TEST(Tokens, HashesAndInvitationsAreTheDocumentedOnes) {
   EXPECT_NE(invitationToken(kToken, "3f9c0d2a7b1e4c55", 3), invitationToken(kToken, "3f9c0d2a7b1e4c55", 2));
   EXPECT_NE(invitationToken(kToken, "3f9c0d2a7b1e4c56", 2), invitationToken(kToken, "3f9c0d2a7b1e4c55", 2));
   EXPECT_TRUE(isToken(invitationToken(kToken, "3f9c0d2a7b1e4c55", 6)));
+  // The spectators' token likewise, over "GAME/spectator".
+  EXPECT_EQ(spectatorToken(kToken, "3f9c0d2a7b1e4c55"), "70fe767a6c4ca4a4f347cafdc58c4758");
 
   EXPECT_TRUE(sameHash(hashOf(kToken), hashOf(kToken)));
   EXPECT_FALSE(sameHash(hashOf(kToken), hashOf("0123456789abcdef0123456789abcdee")));
@@ -54,6 +56,27 @@ TEST(Tokens, NewOnesAreRandomAndWellFormed) {
     EXPECT_EQ(isToken(c.text), c.token) << c.text;
     EXPECT_EQ(isGameId(c.text), c.game) << c.text;
   }
+}
+
+TEST(Tokens, ATokenOpensItsOwnGamesSeatAndNoOther) {
+  const std::string game = "3f9c0d2a7b1e4c55";
+  TokenHashes hashes{hashOf(kToken), {}, hashOf(spectatorToken(kToken, game))};
+  for (int slot = 1; slot <= 6; ++slot) {
+    hashes.invitations[static_cast<size_t>(slot - 1)] = hashOf(invitationToken(kToken, game, slot));
+  }
+  EXPECT_EQ(matchToken(kToken, hashes), 0);
+  EXPECT_EQ(matchToken(invitationToken(kToken, game, 4), hashes), 4);
+  EXPECT_EQ(matchToken(spectatorToken(kToken, game), hashes), kSpectatorsToken);
+  // Another game's invitation and spectators' token, a token in capitals,
+  // the hash itself, nothing.
+  for (const std::string& wrong :
+       {invitationToken(kToken, "3f9c0d2a7b1e4c56", 4), spectatorToken(kToken, "3f9c0d2a7b1e4c56"),
+        std::string("0123456789ABCDEF0123456789ABCDEF"), hashOf(kToken), std::string()}) {
+    EXPECT_EQ(matchToken(wrong, hashes), std::nullopt) << wrong;
+  }
+  // A game made before there were spectators keeps no hash for them.
+  hashes.spectator.clear();
+  EXPECT_EQ(matchToken(spectatorToken(kToken, game), hashes), std::nullopt);
 }
 
 }  // namespace

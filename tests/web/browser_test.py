@@ -43,6 +43,23 @@ headless Chromium through Selenium, with a fresh browser profile.
           browser does not scale, files too large refused unread, accents
           in names, messages until the next key, the address's words.
 
+  touch   The page on a phone's screen (360 x 740 and 390 x 844 in
+          portrait, 844 x 390 in landscape, touch events through DevTools):
+          a whole game played by touch alone with the page's own keys, its
+          name typed on the device's keyboard, Recon and Attack through the
+          map's picker, saved and loaded, the device turned between steps;
+          after each step the canvas is the headless picture for the same
+          keys, the picture lies wholly inside the viewport in its 4:3
+          shape with the pixels it shows, and no key lies over it. The keys
+          each step needs are shown for its screen, "More" shows them all,
+          a key held repeats only when the program has taken the last one,
+          and the sound starts with the first tap. As a client, the keys
+          follow the server's screens, each gives what the same key of a
+          keyboard gives, and the status and the players' links are there
+          at 360 px wide. On a computer without a touch screen the keys are
+          hidden until the player asks for them. The page in portrait at
+          the attack's picker is left in /tmp/qmx-web-phone.png.
+
   client  The page as the client of a game server of the test's own
           (tests/fakeserver.py), which serves it at /game/ID: the screens the
           server sends on the canvas as the rasteriser draws the headless
@@ -51,7 +68,7 @@ headless Chromium through Selenium, with a fresh browser profile.
           while, then the whole screen again; the game's end; and a link
           without its token says so.
 
-Usage: browser_test.py build|play|shell|replay|folder|page|client QMX-SCRIPT SOURCE-DIR
+Usage: browser_test.py build|play|shell|replay|folder|page|touch|client QMX-SCRIPT SOURCE-DIR
 Exit status 77: emscripten, chromium, chromedriver, Selenium or PIL is missing.
 """
 import base64
@@ -161,16 +178,18 @@ class Browser:
     """Headless Chromium with a profile of its own, which keeps the page's
     storage from one load of the page to the next."""
 
-    def __init__(self, server):
+    def __init__(self, server, autoplay=True):
+        """autoplay: the page may sound before the player's first key or tap."""
         self.server = server
         self.profile = tempfile.mkdtemp(prefix="qmx-web-profile-")
         self.downloads = tempfile.mkdtemp(prefix="qmx-web-downloads-")
         options = Options()
         for flag in ("--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
                      "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                     "--autoplay-policy=no-user-gesture-required", "--window-size=1100,900",
-                     "--user-data-dir=" + self.profile):
+                     "--window-size=1100,900", "--user-data-dir=" + self.profile):
             options.add_argument(flag)
+        if autoplay:
+            options.add_argument("--autoplay-policy=no-user-gesture-required")
         options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
         self.driver = webdriver.Chrome(service=Service(CHROMEDRIVER), options=options)
         self.driver.execute_cdp_cmd("Page.setDownloadBehavior", {"behavior": "allow",
@@ -776,6 +795,335 @@ def test_replay(tool, source):
         shutil.rmtree(upload, ignore_errors=True)
 
 
+# A phone's screen, as DevTools emulates it: CSS pixels, three device pixels
+# to each.
+PORTRAIT, TALL, LANDSCAPE = (360, 740), (390, 844), (844, 390)
+# The page in portrait at the attack's target picker, as the README shows it.
+PHONE_PICTURE = os.path.join(tempfile.gettempdir(), "qmx-web-phone.png")
+
+# The scripted game by touch alone: (keys, what comes after the step). A
+# step's keys are tapped one by one on the page's keys, each once the
+# program waits for it; "typed" types them on the device's own keyboard.
+TOUCH_GAME = [
+    ("{Enter}", None),                         # the title -> fog of war
+    ("y", None), ("{Enter}", None),            # fog of war: yes
+    ("12{Enter}", None), ("2{Enter}", None), ("3{Enter}", None), ("1{Enter}", None), ("1{Enter}", None),
+    ("Ann", "typed"), ("{Enter}", None),       # the name, on the device's keyboard
+    ("{Enter}", "more"),                       # the menu bar; every key, then fewer
+    ("r{Enter}", None),                        # Recon from Ann's home ...
+    ("{Down}{Left}{Left}{Left}{Enter}", None), # ... to Merak
+    ("a{Enter}", None), ("20", None), ("{Enter}", "picture"),  # Attack with 20 ships ...
+    ("{Down}{Down}{Left}{Enter}", LANDSCAPE),  # ... on Spica; the device turned
+    ("t", None), ("{Enter}", None),            # turn 2
+    ("t", None), ("{Enter}", None),            # the fights at Merak and Spica
+    ("{Enter}", None), ("{Enter}", None),      # turn 3, the menu bar
+    ("ss{Enter}", None), ("{Enter}", TALL),    # saved; the device turned again
+    ("t", None), ("{Enter}", None),            # turn 4
+    ("sl{Enter}", None), ("{Enter}", None),    # the game of turn 3 loaded
+    ("r", None),                               # the picker, for a key held down
+]
+
+LAYOUT = """
+function box(element) { var r = element.getBoundingClientRect(); return [r.left, r.top, r.right, r.bottom]; }
+var screen = document.getElementById('screen');
+var keys = Array.from(document.querySelectorAll('#keys button')).filter(function (b) {
+  return b.getClientRects().length && getComputedStyle(b).visibility === 'visible';
+});
+return {picture: box(screen), pixels: [screen.width, screen.height], ratio: devicePixelRatio,
+        view: [innerWidth, innerHeight], page: [document.documentElement.scrollWidth, document.documentElement.scrollHeight],
+        keys: keys.map(function (b) { return [b.dataset.key || b.dataset.action].concat(box(b)); }),
+        screen: document.getElementById('keys').dataset.screen};
+"""
+
+
+def emulate(driver, size):
+    width, height = size
+    orientation = {"type": "portraitPrimary", "angle": 0} if height > width else {"type": "landscapePrimary",
+                                                                                   "angle": 90}
+    driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {"width": width, "height": height,
+                                                                  "deviceScaleFactor": 3, "mobile": True,
+                                                                  "screenOrientation": orientation})
+    driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
+
+
+def inside(box, width, height):
+    return box[0] >= -0.5 and box[1] >= -0.5 and box[2] <= width + 0.5 and box[3] <= height + 0.5
+
+
+def overlap(a, b):
+    return min(a[2], b[2]) - max(a[0], b[0]) > 0.5 and min(a[3], b[3]) - max(a[1], b[1]) > 0.5
+
+
+def check_layout(browser, what):
+    """The picture wholly in the viewport, 4:3, as large as the viewport lets
+    it be, with the pixels it shows; no key over it; no page to scroll."""
+    layout = browser.js(LAYOUT)
+    picture, (width, height) = layout["picture"], layout["view"]
+    shown = (picture[2] - picture[0], picture[3] - picture[1])
+    check(inside(picture, width, height), what + ": the picture lies wholly inside the viewport", str(layout))
+    check(abs(shown[0] * 3 - shown[1] * 4) <= 4 and max(shown[0] / width, shown[1] / height) >= 0.95,
+          what + ": the picture is 4:3, as wide or as high as the viewport", str(layout))
+    check(all(abs(pixels - size * layout["ratio"]) < 0.5 for pixels, size in zip(layout["pixels"], shown)),
+          what + ": the picture has the device's pixels it shows", str(layout))
+    over = [key for key in layout["keys"] if overlap(key[1:], picture)]
+    check(not over, what + ": no key lies over the picture", str(over))
+    check(layout["page"][0] <= width and layout["page"][1] <= height, what + ": the page has nothing to scroll",
+          str(layout))
+    return layout
+
+
+def touch(driver, x, y):
+    driver.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": "touchStart", "touchPoints": [{"x": x, "y": y}]})
+    driver.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+
+
+def key_place(browser, name, what, scroll=False):
+    """Where a finger touches the page's key `name`: it is shown, in the
+    viewport, and nothing covers it (once the keys are scrolled to it)."""
+    place = browser.js("""var name = arguments[0], b = Array.from(document.querySelectorAll('#keys button')).find(
+          function (b) { return (b.dataset.key || b.dataset.action) === name; });
+        if (!b || !b.getClientRects().length || getComputedStyle(b).visibility !== 'visible') return null;
+        if (arguments[1]) b.scrollIntoView({block: 'nearest'});
+        var r = b.getBoundingClientRect(), x = r.left + r.width / 2, y = r.top + r.height / 2;
+        return [x, y, document.elementFromPoint(x, y) === b];""", name, scroll)
+    if not (place and place[2]):
+        check(False, "%s: the key %s is shown where a finger reaches it" % (what, name),
+              "screen %s, keys %s" % (browser.js("return document.getElementById('keys').dataset.screen"),
+                                      [key[0] for key in browser.js(LAYOUT)["keys"]]))
+        raise Stuck()
+    return place[:2]
+
+
+def tap(browser, name, what, scroll=False):
+    touch(browser.driver, *key_place(browser, name, what, scroll))
+
+
+def script_keys(script):
+    """The keys of a key script of the headless notation, by their names."""
+    return [name or ("{" if text == "{{" else text) for text, name in re.findall(r"(\{\{|[^{])|\{([^}]*)\}", script)]
+
+
+def tap_keys(browser, script, what):
+    """Each key once the program waits for it: shown for the screen it is for."""
+    for name in script_keys(script):
+        browser.settle(what)
+        tap(browser, name, what)
+    browser.settle(what)
+
+
+def type_on_device(browser, text, what):
+    """The keyboard key opens the device's keyboard, which types `text` as a
+    phone's does: a wrong last letter, an accent begun and given up, the
+    keyboard's own delete, the right letter."""
+    tap(browser, "keyboard", what)
+    wait_for(lambda: browser.js("return document.activeElement && document.activeElement.id") == "typing",
+             what + ": the keyboard key opens the device's keyboard",
+             lambda: str(browser.js("return document.activeElement && document.activeElement.outerHTML")))
+    driver = browser.driver
+    driver.execute_cdp_cmd("Input.insertText", {"text": text[:-1] + "#"})
+    driver.execute_cdp_cmd("Input.imeSetComposition", {"text": "\u00b4", "selectionStart": 1, "selectionEnd": 1})
+    driver.execute_cdp_cmd("Input.imeSetComposition", {"text": "", "selectionStart": 0, "selectionEnd": 0})
+    browser.js("document.execCommand('delete')")
+    driver.execute_cdp_cmd("Input.insertText", {"text": text[-1]})
+    browser.settle(what)
+
+
+def test_touch(tool):
+    server = Server(PAGE)
+    try:
+        for part in (functools.partial(game_by_touch, tool), functools.partial(client_by_touch, tool),
+                     functools.partial(keys_on_request, tool)):
+            try:
+                part(server)
+            except Stuck:
+                pass
+    finally:
+        server.close()
+
+
+def game_by_touch(tool, server):
+    steps = [keys for keys, _ in TOUCH_GAME]
+    headless = Headless(tool, steps)
+    check(len(headless.screens) == len(steps) + 1, "the headless game gives one picture per step")
+    browser = Browser(server, autoplay=False)
+    try:
+        emulate(browser.driver, PORTRAIT)
+        browser.open("?clock=%d&capture" % EPOCH, "the title on a phone")
+        expect_picture(browser, headless.screens[0], "the title on a phone")
+        check_layout(browser, "the title, 360 x 740")
+        for number, (keys, after) in enumerate(TOUCH_GAME, start=1):
+            what = "touch step %d %r" % (number, keys)
+            if after == "typed":
+                type_on_device(browser, keys, what)
+            else:
+                tap_keys(browser, keys, what)
+            expect_picture(browser, headless.screens[number], what)
+            check_layout(browser, what)
+            if TOUCH_GAME[number - 2][1] == "typed":
+                check(browser.js("return document.activeElement && document.activeElement.id") != "typing",
+                      "the device's keyboard closes once nothing is to be typed")
+            if after == "more":
+                every_key(browser, what)
+            elif after == "picture":
+                browser.driver.save_screenshot(PHONE_PICTURE)
+            elif isinstance(after, tuple):
+                emulate(browser.driver, after)
+                turned = what + ", the device turned to %d x %d" % after
+                expect_picture(browser, headless.screens[number], turned)
+                check_layout(browser, turned)
+        held_key(tool, browser, steps)
+        check(browser.js("return Module.qmxTones") == headless.tones,
+              "the page sounded the tones of the headless tone log")
+        heard = audio_analysis.tones(played_samples(browser))
+        problems = audio_analysis.compare(heard, headless.logged)
+        check(heard and not problems, "the sound started with the first tap: Web Audio played the tones",
+              "\n".join(problems))
+    finally:
+        browser.close()
+        headless.close()
+
+
+def every_key(browser, what):
+    """"More" shows every key, each where a finger reaches it; "Fewer" the
+    screen's own again."""
+    screen_keys = [key[0] for key in browser.js(LAYOUT)["keys"]]
+    tap(browser, "more", what)
+    every = browser.js("return Array.from(document.querySelectorAll('#keys button')).map(function (b) {"
+                       " return b.dataset.key || b.dataset.action; })")
+    layout = check_layout(browser, what + ", every key")
+    check(sorted(key[0] for key in layout["keys"]) == sorted(every), what + ": More shows every key",
+          str(layout["keys"]))
+    width, height = layout["view"]
+    check(all(inside(key[1:], width, height) for key in layout["keys"]), what + ": every key is in the viewport",
+          str(layout["keys"]))
+    for name in every:
+        key_place(browser, name, what + ", every key")
+    tap(browser, "more", what)
+    check([key[0] for key in browser.js(LAYOUT)["keys"]] == screen_keys, what + ": Fewer shows the screen's keys again")
+
+
+def held_key(tool, browser, steps):
+    """Down held on the map's picker, while the program takes its time over
+    each key: it repeats, each repeat once the program waits for a key again."""
+    browser.js("""window.held = [];
+        var press = Module._qmx_touch_key, wait = Module.qmxWaitForKey;
+        Module._qmx_touch_key = function () { held.push(Module.qmxWaiting); return press.apply(null, arguments); };
+        Module.qmxWaitForKey = function (ms) {
+          return new Promise(function (done) { setTimeout(function () { wait(ms).then(done); }, 300); });
+        };""")
+    x, y = key_place(browser, "Down", "the picker")
+    driver = browser.driver
+    driver.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": "touchStart", "touchPoints": [{"x": x, "y": y}]})
+    try:
+        wait_for(lambda: len(browser.js("return held")) >= 4, "Down held down repeats",
+                 lambda: str(browser.js("return held")))
+    finally:
+        driver.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+    browser.settle("Down let go")
+    held = browser.js("return held")
+    check(all(held), "each repeat of a held key waits until the program waits for a key again", str(held))
+    moved = Headless(tool, steps + ["{Down}" * len(held)])
+    expect_picture(browser, moved.screens[-1], "the marker moved once for each Down given")
+    moved.close()
+
+
+def ann_playing(games, screen):
+    """A game of the fake server at Ann's turn, showing the screen: Ann,
+    its creator, plays at the page; Bob is away. The game and Bob's link."""
+    seat = games.new_game()
+    seat.status.update(state="playing", you=1, keyboard=1, private=True, text="your turn",
+                       seats=[{"slot": 1, "name": "Ann", "connected": True},
+                              {"slot": 2, "name": "Bob", "connected": False}])
+    seat.screen = fakeserver.screen_frames(screen)
+    bob = games.origin + "/game/%s#%s" % (seat.id, "b" * 32)
+    seat.seats = [{"slot": 1, "name": "Ann", "invitation": games.link(seat), "connected": True},
+                  {"slot": 2, "name": "Bob", "invitation": bob, "connected": False}]
+    return seat, bob
+
+
+def client_by_touch(tool, _server):
+    steps = [TO_MENU, "i"]
+    headless = Headless(tool, steps)
+    screens, _, _ = headless_run(tool, headless.dir, steps)
+    games = fakeserver.FakeServer(files=PAGE)
+    browser = Browser(games)
+    try:
+        seat, bob = ann_playing(games, screens[1])
+        emulate(browser.driver, PORTRAIT)
+        browser.driver.get(games.link(seat).replace("#", "?mute#"))
+        browser.settle("the client on a phone")
+        expect_picture(browser, headless.screens[1], "the server's menu bar on a phone")
+        wait_for(lambda: "Bob: " + bob in browser.text("invitations"), "the creator sees the players' links",
+                 lambda: browser.text("invitations"))
+        layout = check_layout(browser, "the client, 360 x 740")
+        check(layout["screen"] == "menu" and "t" in [key[0] for key in layout["keys"]],
+              "the keys follow the server's menu bar", str(layout))
+        boxes = browser.js("return ['status', 'invitations', 'bar'].concat(Array.from("
+                           "document.querySelectorAll('#links code, #bar button'))).map("
+                           "function (e) { e = typeof e === 'string' ? document.getElementById(e) : e;"
+                           " if (!e.getClientRects().length) return null;"
+                           " var r = e.getBoundingClientRect();"
+                           " return [e.id || e.tagName, r.left, r.top, r.right, r.bottom, e.tagName]; })")
+        width, height = layout["view"]
+        wrong = [box for box in boxes if box and (not inside(box[1:5], width, height)
+                                                  or overlap(box[1:5], layout["picture"])
+                                                  or box[5] == "BUTTON" and box[4] - box[2] < 40)]
+        check(not wrong and None not in boxes[:3], "the status, the players' links and the buttons (a finger high) "
+              "are in the viewport, beside the picture", str(boxes))
+
+        games.push(seat, fakeserver.screen_frames(screens[2])[1:])
+        expect_picture(browser, headless.screens[2], "the server's Inspect popup")
+        wait_for(lambda: browser.js("return document.getElementById('keys').dataset.screen") == "popup",
+                 "the keys follow the server's popup", lambda: str(browser.js(LAYOUT)))
+
+        # Every key, tapped and then typed on a keyboard, gives the server the same keys.
+        tap(browser, "more", "every key")
+        names = browser.js("return Array.from(document.querySelectorAll('#keys button[data-key]')).map("
+                           "function (b) { return b.dataset.key; })")
+        for name in names:
+            tap(browser, name, "every key tapped", scroll=True)
+        check(games.wait(lambda: len(seat.received) >= len(names), "the tapped keys"), "the tapped keys are sent")
+        with games.lock:
+            tapped = seat.received[:]
+            del seat.received[:]
+        key_actions(browser.driver, "".join(name if len(name) == 1 else "{%s}" % name for name in names))
+        check(games.wait(lambda: len(seat.received) >= len(names), "the typed keys"), "the typed keys are sent")
+        check(tapped == seat.received, "each key tapped gives what the same key of a keyboard gives",
+              "%s\ntapped: %s\ntyped:  %s" % (names, tapped, seat.received))
+    finally:
+        browser.close()
+        games.stop()
+        headless.close()
+
+
+def keys_on_request(tool, server):
+    """On a computer without a touch screen the keys are hidden; the page's
+    button shows them, and the page remembers it."""
+    steps = ["{Enter}"]
+    headless = Headless(tool, steps)
+    browser = Browser(server)
+    shown = "return document.getElementById('keys').getClientRects().length > 0"
+    try:
+        browser.open("?clock=%d" % EPOCH, "a computer")
+        check(not browser.js(shown) and browser.text("touchKeys") == "Touch keys: off",
+              "a computer without a touch screen shows no touch keys")
+        browser.driver.find_element(By.ID, "touchKeys").click()
+        check(browser.js(shown), "the page's button shows the touch keys")
+        browser.open("?clock=%d" % EPOCH, "reloaded")
+        check(browser.js(shown), "the page remembers that the player asked for them")
+        layout = browser.js(LAYOUT)
+        check(not any(overlap(key[1:], layout["picture"]) for key in layout["keys"]), "no key lies over the picture",
+              str(layout))
+        browser.driver.find_element(By.CSS_SELECTOR, "#keys button[data-key=Enter]").click()
+        browser.settle("Enter clicked")
+        expect_picture(browser, headless.screens[1], "a key clicked with the mouse")
+        browser.driver.find_element(By.ID, "touchKeys").click()
+        check(not browser.js(shown), "the button hides them again")
+    finally:
+        browser.close()
+        headless.close()
+
+
 def test_client(tool):
     steps = [TO_MENU, "is{Enter}"]
     headless = Headless(tool, steps)
@@ -783,22 +1131,17 @@ def test_client(tool):
     games = fakeserver.FakeServer(files=PAGE)
     browser = Browser(games)
     try:
-        seat = games.new_game()
-        seat.status.update(state="playing", you=1, keyboard=1, private=True, text="your turn",
-                           seats=[{"slot": 1, "name": "Ann", "connected": True},
-                                  {"slot": 2, "name": "Bob", "connected": False}])
-        seat.screen = fakeserver.screen_frames(screens[1])
-        bob = games.origin + "/game/%s#%s" % (seat.id, "b" * 32)
-        seat.seats = [{"slot": 1, "name": "Ann", "invitation": games.link(seat), "connected": True},
-                      {"slot": 2, "name": "Bob", "invitation": bob, "connected": False}]
+        seat, bob = ann_playing(games, screens[1])
+        seat.spectate = games.origin + "/game/%s#%s" % (seat.id, "c" * 32)
         # What the page's address adds after its name is the page's own.
         browser.driver.get(games.link(seat).replace("#", "?mute#"))
         browser.settle("the client")
         expect_picture(browser, headless.screens[1], "the server's screen")
         wait_for(lambda: browser.text("status") == "your turn — Ann (you), Bob (away)", "the status beside the picture",
                  lambda: browser.text("status"))
-        wait_for(lambda: "Bob: " + bob in browser.text("invitations"), "the creator sees the players' links",
-                 lambda: browser.text("invitations"))
+        wait_for(lambda: "Bob: " + bob in browser.text("invitations") and
+                 "Spectators: " + seat.spectate in browser.text("invitations"),
+                 "the creator sees the players' and the spectators' links", lambda: browser.text("invitations"))
 
         browser.keys("x{Enter}{Ctrl-Break}", "keys typed")
         check(games.wait(lambda: len(seat.received) >= 3, "keys")
@@ -824,6 +1167,22 @@ def test_client(tool):
         browser.driver.get(games.origin + "/game/" + seat.id)
         wait_for(lambda: "the part after # is missing" in browser.text("status"), "a link without its token",
                  lambda: browser.text("status"))
+
+        # A page that watches (the replay of a game that is over) sends no
+        # key, and Ctrl-Break leaves it.
+        watch = games.new_game()
+        watch.token = "replay"
+        watch.status.update(state="over", you=None, watching=True, text="a replay of the game", watchers=0,
+                            seats=[{"slot": 1, "name": "Ann", "connected": False}])
+        watch.screen = fakeserver.screen_frames(screens[1])
+        browser.driver.get(games.link(watch))
+        browser.settle("the replay")
+        expect_picture(browser, headless.screens[1], "the replay's screen")
+        wait_for(lambda: browser.text("status") == "watching — a replay of the game — Ann (away)",
+                 "the status of a page that watches", lambda: browser.text("status"))
+        browser.keys("x{Enter}{Ctrl-Break}", "keys typed while watching")
+        wait_for(browser.ended, "Ctrl-Break leaves a page that watches", lambda: browser.text("message"))
+        check(watch.received == [], "a page that watches sends no key", repr(watch.received))
     finally:
         browser.close()
         games.stop()
@@ -859,7 +1218,8 @@ PAGE = None
 
 def main():
     global PAGE
-    if len(sys.argv) != 4 or sys.argv[1] not in ("build", "play", "shell", "replay", "folder", "page", "client"):
+    if len(sys.argv) != 4 or sys.argv[1] not in ("build", "play", "shell", "replay", "folder", "page", "touch",
+                                                 "client"):
         print(__doc__)
         return 2
     missing = [name for name, there in (("emscripten", shutil.which("emcmake")), ("chromium", shutil.which("chromium")),
@@ -881,6 +1241,8 @@ def main():
             test_folder(tool)
         elif sys.argv[1] == "page":
             test_page(tool)
+        elif sys.argv[1] == "touch":
+            test_touch(tool)
         elif sys.argv[1] == "client":
             test_client(tool)
         else:

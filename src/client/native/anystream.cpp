@@ -3,6 +3,8 @@
 #include <boost/asio/append.hpp>
 #include <boost/asio/bind_executor.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/beast/websocket/ssl.hpp>
+#include <boost/beast/websocket/teardown.hpp>
 
 namespace qmx::client::native {
 
@@ -46,7 +48,17 @@ void teardown(beast::role_type, AnyStream& stream, boost::system::error_code& er
   beast_close_socket(stream);
 }
 
-void tearDown(AnyStream& stream, asio::any_completion_handler<void(boost::system::error_code)> handler) {
+void tearDown(beast::role_type role, AnyStream& stream,
+              asio::any_completion_handler<void(boost::system::error_code)> handler) {
+  if (role == beast::role_type::server) {
+    std::visit(
+        [&](auto& under) {
+          using beast::websocket::async_teardown;
+          async_teardown(role, under, onExecutor(stream.get_executor(), std::move(handler)));
+        },
+        stream.stream_);
+    return;
+  }
   beast_close_socket(stream);
   asio::post(stream.get_executor(),
              asio::append(onExecutor(stream.get_executor(), std::move(handler)), boost::system::error_code()));

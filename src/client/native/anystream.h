@@ -60,20 +60,27 @@ class AnyStream {
   }
   void readSome(asio::mutable_buffer buffer, IoHandler handler);
   void writeSome(asio::const_buffer buffer, IoHandler handler);
+  friend void tearDown(beast::role_type role, AnyStream& stream,
+                       asio::any_completion_handler<void(boost::system::error_code)> handler);
 
   std::variant<PlainStream, TlsStream> stream_;
 };
 
 // What Beast asks of a stream besides: closing it (on a timeout), and
-// ending it after a WebSocket's close handshake. The end closes the TCP
-// connection; the messages are whole already, with or without TLS's own
-// goodbye.
+// ending it after a WebSocket's close handshake. A client's end closes the
+// TCP connection; the messages are whole already, with or without TLS's
+// own goodbye. A server ends as Beast ends the stream under it: TLS's
+// goodbye, its side of TCP shut, and what the client still sends read and
+// dropped until the client closes, so that a client the server closes on
+// (a message too large: bytes unread) is not reset before it has read the
+// close frame and its reason.
 void beast_close_socket(AnyStream& stream);
 void teardown(beast::role_type role, AnyStream& stream, boost::system::error_code& error);
-void tearDown(AnyStream& stream, asio::any_completion_handler<void(boost::system::error_code)> handler);
+void tearDown(beast::role_type role, AnyStream& stream,
+              asio::any_completion_handler<void(boost::system::error_code)> handler);
 template <class Handler>
-void async_teardown(beast::role_type, AnyStream& stream, Handler&& handler) {
-  tearDown(stream, std::forward<Handler>(handler));
+void async_teardown(beast::role_type role, AnyStream& stream, Handler&& handler) {
+  tearDown(role, stream, std::forward<Handler>(handler));
 }
 
 }  // namespace qmx::client::native

@@ -132,6 +132,8 @@ int printSeats(const pc::HostOptions& options) {
     const std::string name = pc::printableText(stringField(seat.get_object(), "name"), false);
     std::printf("%s: %s\n", name.c_str(), invitation.c_str());
   }
+  const std::string spectate = stringField(std::get<json::object>(answer), "spectate");
+  if (net::parseLink(spectate)) std::printf("Spectators: %s\n", spectate.c_str());
   return 0;
 }
 

@@ -14,7 +14,8 @@ namespace qmx::client::native {
 int join(const pc::HostOptions& options, void (*installHost)(const pc::HostOptions&));
 
 // Prints the links of the game of options.seats (a creator's link), one a
-// line after the player's name; returns the exit status.
+// line after the player's name, then the spectators' link after
+// "Spectators:"; returns the exit status.
 int printSeats(const pc::HostOptions& options);
 
 }  // namespace qmx::client::native

@@ -34,6 +34,11 @@ asio::awaitable<AnyStream> connect(const Server& server) {
   tcp.expires_after(kNetworkTimeout);
   co_await tcp.async_connect(addresses, asio::use_awaitable);
   tcp.expires_never();
+  // A key goes out at once, never held back until the message before it
+  // is acknowledged: a WebSocket message may take two writes (its head,
+  // then its body).
+  boost::system::error_code ignored;
+  tcp.socket().set_option(asio::ip::tcp::no_delay(true), ignored);
   if (!server.tls) co_return AnyStream(std::move(tcp));
 
   TlsStream tls(std::move(tcp), *server.tls);

@@ -18,8 +18,6 @@ namespace qmx::pc {
 
 namespace {
 
-// A PC's keyboard buffer holds 15 keys; more are lost.
-constexpr size_t kKeyBuffer = 15;
 // The status when the server's socket went away.
 constexpr int kLostStatus = 1;
 constexpr size_t kReadSize = 16384;
@@ -28,7 +26,8 @@ constexpr size_t kEndMessageRoom = net::kMaxFrame - 7;
 
 }  // namespace
 
-RemoteBackend::RemoteBackend(int socket, bool catchingUp) : socket_(socket), live_(!catchingUp) {
+RemoteBackend::RemoteBackend(int socket, bool catchingUp)
+    : socket_(socket), live_(!catchingUp), broughtBack_(catchingUp) {
   const int flags = fcntl(socket_, F_GETFL);
   if (flags >= 0) fcntl(socket_, F_SETFL, flags | O_NONBLOCK);
 }
@@ -39,14 +38,12 @@ uint16_t RemoteBackend::readKey() {
   live_ = true;
   settle();
   flush();
-  if (keys_.empty()) {
+  if (!input_.hasKey()) {
     send(net::Waiting{});
     sendQueued();
   }
-  while (keys_.empty()) pump(-1);
-  const uint16_t key = keys_.front();
-  keys_.pop_front();
-  return key;
+  while (!input_.hasKey()) pump(-1);
+  return input_.takeKey();
 }
 
 bool RemoteBackend::keyWaiting() {
@@ -55,24 +52,20 @@ bool RemoteBackend::keyWaiting() {
   settle();
   flush();
   pump(0);
-  return !keys_.empty();
+  return input_.hasKey();
 }
 
-void RemoteBackend::take(const net::Frame& frame) {
+void RemoteBackend::take(ServerInput::Event event) {
   if (ending_) return;
-  if (const auto* key = std::get_if<net::SeatKey>(&frame)) {
-    if (key->slot == keyboard_.slot && keys_.size() < kKeyBuffer) keys_.push_back(key->key);
-  } else if (const auto* pressed = std::get_if<net::SeatBreak>(&frame)) {
-    if (pressed->slot != keyboard_.slot) return;
-    if (pressed->which == net::BreakKind::CtrlC) {
+  switch (event) {
+    case ServerInput::Event::CtrlC:
       raiseCtrlC();
-    } else {
+      break;
+    case ServerInput::Event::CtrlBreak:
       raiseCtrlBreak();
-    }
-  } else if (std::holds_alternative<net::Hangup>(frame)) {
-    hangUp();
-  } else {
-    lost("the server sent a frame the game does not take");
+      break;
+    case ServerInput::Event::Hangup:
+      hangUp();
   }
 }
 
@@ -169,9 +162,9 @@ void RemoteBackend::readSome() {
   const ssize_t n = ::recv(socket_, bytes, sizeof bytes, 0);
   if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return;
   if (n <= 0) lost("");
-  reader_.feed(bytes, static_cast<size_t>(n));
-  while (std::optional<net::Frame> frame = reader_.next()) take(*frame);
-  if (reader_.broken()) lost("the server's stream is broken: " + reader_.error());
+  if (!input_.feed(bytes, static_cast<size_t>(n), [this](ServerInput::Event event) { take(event); })) {
+    lost(input_.error());
+  }
 }
 
 RemoteBackend* installRemote(int socket, bool catchingUp) {

@@ -58,7 +58,14 @@
 // backend during the replay all the same; at the program's first wait after
 // it (a key read, a tone or a delay) or at its end, the server is told the
 // seats and who holds the keyboard, and the holder's audience gets the
-// whole screen. Until then key checks find no key: nothing has been shown.
+// whole screen. When that is a player's orders, the other players first get
+// the page they were last shown, whole, under a `keyboard` frame that names
+// the same holder in public: the server, started again, has no screen of
+// theirs. That page is the one video memory held at the last hand-over away
+// from every player, if the program had written into it since the hand-over
+// before (else nothing new had been shown to them): the same in a replay as
+// when it was played. Until then key checks find no key: nothing has been
+// shown.
 //
 // The host has no command interpreter (the OS shell is the built-in one, on
 // the game's folder) and no environment. The program confines the DOS file
@@ -67,12 +74,13 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "net/frames.h"
 #include "pc/pc.h"
+#include "pc/remote/input.h"
 #include "pc/sound/speaker.h"
 #include "pc/videobios.h"
 
@@ -116,6 +124,7 @@ class RemoteBackend : public Backend {
   net::Cursor cursorNow() const;
   bool pageDiffers() const;
   void sendPage();
+  void sendPublicPage();
 
   // link.cpp: the socket.
   void send(const net::Frame& frame);
@@ -125,7 +134,7 @@ class RemoteBackend : public Backend {
   void pump(int timeoutMs);
   void writeSome();
   void readSome();
-  void take(const net::Frame& frame);
+  void take(ServerInput::Event event);
   // Sleeps the time the program owes for its tones and delays.
   void settle();
   [[noreturn]] void hangUp();
@@ -153,10 +162,19 @@ class RemoteBackend : public Backend {
   bool pageHeld_ = false;
   // The audience has nothing yet: the next page goes out whole.
   bool wholeOwed_ = true;
+  // What every player was shown last (the cells, the cursor, the mode),
+  // once there is such a page; and whether the program has caught up with
+  // a replay but not shown anything yet.
+  struct PublicPage {
+    std::vector<uint8_t> cells;
+    net::Cursor cursor;
+    uint8_t mode = 0;
+  };
+  std::optional<PublicPage> publicPage_;
+  bool broughtBack_;
 
-  std::deque<uint16_t> keys_;
+  ServerInput input_;
   Speaker speaker_;
-  net::StreamReader reader_;
   std::vector<uint8_t> out_;  // frames not yet written, from outAt_ on
   size_t outAt_ = 0;
   std::string stderr_;

@@ -36,8 +36,12 @@ void RemoteBackend::seatsAre(const std::vector<Seat>& humans) {
 void RemoteBackend::keyboardTo(int slot, bool privateScreen) {
   // What the program has shown so far was meant for the audience until now.
   flush();
+  if (!keyboard_.privateScreen && !pageHeld_) {
+    publicPage_ = PublicPage{std::vector<uint8_t>(videoMemory(), videoMemory() + sizeof shownCells_), cursorNow(),
+                             static_cast<uint8_t>(adapterMode(bios_.mode))};
+  }
   const auto holder = static_cast<uint8_t>(std::clamp(slot, 0, net::kMaxSlot));
-  if (holder != keyboard_.slot) keys_.clear();
+  input_.holderIs(holder);
   keyboard_ = {holder, privateScreen && holder != 0, static_cast<int16_t>(currentGameTurn())};
   keyboardOwed_ = true;
   pageHeld_ = true;
@@ -50,14 +54,24 @@ void RemoteBackend::keyboardTo(int slot, bool privateScreen) {
 void RemoteBackend::flush() {
   if (!live_) return;
   if (seatsOwed_) send(net::Seats{seats_});
+  if (keyboardOwed_ && broughtBack_ && keyboard_.privateScreen) sendPublicPage();
   if (keyboardOwed_) send(keyboard_);
-  seatsOwed_ = keyboardOwed_ = false;
+  seatsOwed_ = keyboardOwed_ = broughtBack_ = false;
   if (!pageHeld_ && pageDiffers()) {
     // What the player sees next comes after the time owed.
     settle();
     sendPage();
   }
   sendQueued();
+}
+
+// A game brought back in a player's orders: what the others were shown.
+void RemoteBackend::sendPublicPage() {
+  if (!publicPage_) return;
+  send(net::Keyboard{keyboard_.slot, false, keyboard_.gameTurn});
+  send(net::Mode{publicPage_->mode});
+  send(net::Video{0, publicPage_->cells});
+  send(publicPage_->cursor);
 }
 
 net::Cursor RemoteBackend::cursorNow() const {

@@ -15,6 +15,7 @@
 #include "pc/web/audio.h"
 #include "pc/web/keys.h"
 #include "pc/web/painter.h"
+#include "pc/web/screenwait.h"
 #include "pc/web/web.h"
 
 namespace qmx::pc {
@@ -52,6 +53,10 @@ EM_JS(void, logTone, (int hz, int ms), { Module.qmxLogTone(hz, ms); });
 EM_JS(void, keyArrived, (), { Module.qmxKeyArrived(); });
 EM_JS(void, showMessage, (const char* text), { Module.qmxMessage(UTF8ToString(text)); });
 EM_JS(void, showStatusLine, (const char* text), { Module.qmxStatus(UTF8ToString(text)); });
+// What the screen waits for (ScreenWait): the page's touch keys follow it.
+EM_JS(void, showScreenWait, (const char* kind, const char* letters), {
+  Module.qmxScreenWaits(UTF8ToString(kind), UTF8ToString(letters));
+});
 EM_JS(void, programEnded, (int status, const char* text), { Module.qmxEnded(status, UTF8ToString(text)); });
 // The program is over: it waits for ever, its stack given back to the
 // browser, so that nothing of it runs again and nothing is thrown through
@@ -140,7 +145,7 @@ class WebBackend : public Backend {
   }
   void showStatus(const std::string& text) override { showStatusLine(text.c_str()); }
 
-  // A key from the page's keyboard.
+  // A key from the page's keyboard, or one of its touch keys.
   WebKeyAction::Kind keyDown(const WebKeyEvent& event) {
     const WebKeyAction action = webKeyDown(event);
     if (action.kind == WebKeyAction::Kind::Key) {
@@ -179,6 +184,7 @@ class WebBackend : public Backend {
   // text's blink shows something else; the page blinks the cursor meanwhile.
   void sleep() {
     present();
+    tellScreenWait();
     // What the program wrote without telling (a journal's records) is kept
     // by the time the player could close the tab.
     storeFolderMeanwhile();
@@ -187,6 +193,14 @@ class WebBackend : public Backend {
     blinkCursorIn(blinks.cursor ? nextBlinkChangeAt(now) - now : -1);
     waitForKey(blinks.text ? nextTextBlinkChangeAt(now) - now : -1);
     lastYield_ = Clock::now();
+  }
+
+  // The page is told when the screen waits for something else.
+  void tellScreenWait() {
+    ScreenWait wait = screenWait(machineScreenshot());
+    if (wait == screenWait_) return;
+    screenWait_ = std::move(wait);
+    showScreenWait(screenWait_->name(), screenWait_->letters.c_str());
   }
 
   double displayMs() const { return std::chrono::duration<double, std::milli>(Clock::now() - start_).count(); }
@@ -206,6 +220,7 @@ class WebBackend : public Backend {
   uint64_t generation_ = 1;
   PagePainter painter_;
   bool woken_ = false;
+  std::optional<ScreenWait> screenWait_;
 };
 
 WebBackend* page = nullptr;
@@ -232,6 +247,14 @@ extern "C" EMSCRIPTEN_KEEPALIVE int qmx_key(const char* code, const char* key, i
                               .capsLock = (modifiers & 16) != 0},
                              (modifiers & 8) != 0};
   return static_cast<int>(page->keyDown(event));
+}
+
+// One of the page's touch keys, or a character typed on the device's own
+// keyboard, by its name in the key scripts' notation: as the key handler.
+extern "C" EMSCRIPTEN_KEEPALIVE int qmx_touch_key(const char* name) {
+  using qmx::pc::page;
+  const std::optional<qmx::pc::WebKeyEvent> event = qmx::pc::touchKeyEvent(name);
+  return page && event ? static_cast<int>(page->keyDown(*event)) : 0;
 }
 
 // The page's timer for the cursor's blink (Module.qmxBlinkCursorIn), while

@@ -1,7 +1,5 @@
 #include "pc/web/keys.h"
 
-#include <optional>
-
 #include "pc/keyboard.h"
 
 namespace qmx::pc {
@@ -125,7 +123,7 @@ WebKeyAction webKeyDown(const WebKeyEvent& event) {
   PcModifiers mods = event.mods;
   const bool chord = (mods.ctrl || mods.alt) && !event.altGraph;
   const char letter = latinLetter(event.key);
-  const PcKey place = pcKeyOfCode(event.code);
+  const PcKey place = pcKeyOfCode(event.code.empty() ? event.key : event.code);
 
   if (mods.ctrl && (event.code == "Pause" || event.code == "ScrollLock" || event.key == "Cancel")) {
     return {Kind::CtrlBreak};
@@ -157,6 +155,27 @@ WebKeyAction webKeyDown(const WebKeyEvent& event) {
   const bool modifierAlone = place.scan == kScanLeftAlt || place.scan == kScanLeftCtrl ||
                              place.scan == kScanLeftShift || place.scan == kScanRightShift;
   return mods.alt && !mods.ctrl && !modifierAlone ? WebKeyAction{Kind::Ignored} : WebKeyAction{};
+}
+
+std::optional<WebKeyEvent> touchKeyEvent(std::string_view name) {
+  // The browser names these keys' places and the keys themselves alike.
+  static constexpr struct {
+    std::string_view script;
+    std::string_view browser;
+  } kNamed[] = {
+      {"Enter", "Enter"}, {"Esc", "Escape"},     {"Tab", "Tab"},        {"Backspace", "Backspace"},
+      {"Up", "ArrowUp"},  {"Down", "ArrowDown"}, {"Left", "ArrowLeft"}, {"Right", "ArrowRight"},
+      {"Home", "Home"},   {"End", "End"},        {"PgUp", "PageUp"},    {"PgDn", "PageDown"},
+      {"Ins", "Insert"},  {"Del", "Delete"},
+  };
+  for (const auto& named : kNamed) {
+    if (named.script == name) return WebKeyEvent{named.browser, named.browser, {}};
+  }
+  if (name.size() == 5 && name.starts_with("Alt-") && latinLetter(name.substr(4))) {
+    return WebKeyEvent{"", name.substr(4), {.alt = true}};
+  }
+  if (singleCharacter(name)) return WebKeyEvent{"", name, {}};
+  return std::nullopt;
 }
 
 }  // namespace qmx::pc

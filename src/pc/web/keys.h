@@ -11,9 +11,12 @@
 // still kept from the browser, which would otherwise act on it (Alt with
 // the cursor keys takes the page back in its history, away from the game). The keypad's Num Lock is read from what the
 // key typed, which every browser reports, rather than from the lock's state, which some do not.
+// A key that comes without its place (a phone's own keyboard gives none)
+// goes by its name: for the keys that type nothing it is their place's.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "pc/pckeyboard.h"
@@ -47,5 +50,14 @@ struct WebKeyEvent {
 };
 
 WebKeyAction webKeyDown(const WebKeyEvent& event);
+
+// The page's touch keys, and the characters typed on the device's own
+// keyboard, named as the headless machine's key scripts name keys ("Enter",
+// "Esc", "Up", "PgDn", "Backspace", "Alt-X", or the one character a key
+// types, "y", "7", "A"): the event a PC keyboard's key sends the page for
+// it, so that a touch key goes the way of the same key of a keyboard.
+// Nothing for a name the page has no key for. The event holds views into
+// `name` or into static text.
+std::optional<WebKeyEvent> touchKeyEvent(std::string_view name);
 
 }  // namespace qmx::pc

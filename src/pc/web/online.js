@@ -5,22 +5,27 @@
 // (its exported qmx_net_... functions) and sends what the program says,
 // connects again by itself when the connection drops or the server
 // restarts, waiting longer each time, and shows beside the picture the
-// program's status line and, for the game's creator, the players' links.
-// Served as a file of its own (not at /game/ID), the page is the game alone
-// and none of this runs.
+// program's status line (whose turn, who is there, how many watch) and,
+// for the game's creator, the players' links and the spectators' link. A
+// spectator's link, or a finished game's #replay, opens the game to watch:
+// the program sends no key. Served as a file of its own (not at /game/ID),
+// the page is the game alone and none of this runs.
 (function () {
   'use strict';
 
   var place = /^\/game\/([0-9a-f]{16})$/.exec(location.pathname);
   if (!place) return;
   var game = place[1];
+  // The game is at the server: this tab plays none in the browser's folder,
+  // which it neither reads nor holds, so that it plays beside any other tab.
+  Module.qmxOnline = true;
   var token = location.hash.slice(1);
   var FIRST_RETRY_MS = 250;
   var LONGEST_RETRY_MS = 8000;
   var byId = function (id) { return document.getElementById(id); };
 
   document.body.classList.add('online');
-  if (!/^[0-9a-f]{32}$/.test(token)) {
+  if (!/^([0-9a-f]{32}|replay)$/.test(token)) {
     Module.noInitialRun = true;
     byId('status').textContent = 'This link has no seat: the part after # is missing. ' +
         'Ask the game\'s creator for your link.';
@@ -32,21 +37,27 @@
 
   // ------------------------------------------------------------ the socket
   var socket = null;
+  var retrying = null;   // the timer of the next attempt
   var retry = FIRST_RETRY_MS;
   var down = false;      // the program was told the connection is lost
+  var left = false;      // the page was left for another
   var finished = false;  // the program has ended
 
   function connect() {
+    retrying = null;
+    if (socket) socket.close();
     var scheme = location.protocol === 'https:' ? 'wss:' : 'ws:';
-    socket = new WebSocket(scheme + '//' + location.host + '/api/games/' + game + '/play');
+    var opened = new WebSocket(scheme + '//' + location.host + '/api/games/' + game + '/play');
+    socket = opened;
     socket.binaryType = 'arraybuffer';
     socket.onopen = function () {
+      if (socket !== opened) return;
       retry = FIRST_RETRY_MS;
       down = false;
       Module._qmx_net_open();
     };
     socket.onmessage = function (event) {
-      if (finished || !(event.data instanceof ArrayBuffer)) return;
+      if (socket !== opened || finished || !(event.data instanceof ArrayBuffer)) return;
       var bytes = new Uint8Array(event.data);
       var copy = Module._malloc(Math.max(1, bytes.length));
       HEAPU8.set(bytes, copy);
@@ -57,13 +68,15 @@
       }
     };
     socket.onclose = function (event) {
+      // A socket the page let go says nothing more.
+      if (socket !== opened) return;
       socket = null;
       if (finished) return;
       // A drop (no close from the server) or a server restarting: again.
       if (event.code === 1006 || event.code === 1012) {
         if (!down) Module._qmx_net_lost();
         down = true;
-        setTimeout(connect, retry);
+        retrying = setTimeout(connect, retry);
         retry = Math.min(retry * 2, LONGEST_RETRY_MS);
         return;
       }
@@ -77,6 +90,23 @@
       }
     };
   }
+
+  // A page left for another may be kept by the browser, asleep, to come
+  // back to: it leaves its seat meanwhile, so that the others see it away,
+  // and joins again when it is shown again.
+  window.addEventListener('pagehide', function () {
+    if (finished) return;
+    clearTimeout(retrying);
+    retrying = null;
+    if (socket) socket.close();
+    socket = null;
+    left = true;
+  });
+  window.addEventListener('pageshow', function () {
+    if (!left || finished) return;
+    left = false;
+    connect();
+  });
 
   Module.qmxConnect = connect;
   Module.qmxSend = function (bytes, size) {
@@ -101,8 +131,10 @@
   };
 
   // The players' links, which only the creator's token gets for every
-  // seat (another seat gets its own alone, which it has).
+  // seat (another seat gets its own alone, which it has), and the
+  // spectators' link, which only the creator gives.
   function showLinks() {
+    if (token === 'replay') return;
     fetch('/api/games/' + game, {headers: {Authorization: 'Bearer ' + token}}).then(function (answer) {
       return answer.ok ? answer.json() : null;
     }).then(function (answer) {
@@ -110,17 +142,23 @@
       var seats = answer && Array.isArray(answer.seats) ? answer.seats.filter(function (seat) {
         return typeof seat.invitation === 'string' && seat.invitation.indexOf(prefix) === 0;
       }) : [];
+      var links = seats.map(function (seat) { return [String(seat.name), seat.invitation]; });
+      if (links.length < 2) links = [];
+      if (answer && typeof answer.spectate === 'string' && answer.spectate.indexOf(prefix) === 0 &&
+          answer.spectate !== prefix + token) {
+        links.push(['Spectators', answer.spectate]);
+      }
       var list = byId('links');
       list.textContent = '';
-      seats.forEach(function (seat) {
+      links.forEach(function (pair) {
         var item = document.createElement('li');
         var link = document.createElement('code');
-        item.textContent = String(seat.name) + ': ';
-        link.textContent = seat.invitation;
+        item.textContent = pair[0] + ': ';
+        link.textContent = pair[1];
         item.appendChild(link);
         list.appendChild(item);
       });
-      byId('invitations').hidden = seats.length < 2;
+      byId('invitations').hidden = links.length === 0;
     }).catch(function () {});
   }
 })();

@@ -257,7 +257,8 @@
     startAudio();
     if (ended || !runtimeReady) return;
     var tag = event.target && event.target.tagName;
-    if (tag === 'INPUT' || tag === 'TEXTAREA') return;
+    // The field that opens the device's own keyboard types for the game.
+    if ((tag === 'INPUT' || tag === 'TEXTAREA') && !QmxTouch.isTyping(event.target)) return;
     // The list of saved games keeps no key once it is closed (an open list
     // takes its keys before the page sees them): they are the game's.
     if (tag === 'SELECT') screen.focus();
@@ -271,8 +272,21 @@
     event.preventDefault();
     if (action === KEY_FULLSCREEN) toggleFullscreen();
   }, true);
-  window.addEventListener('pointerdown', startAudio, true);
+  // A touch lets the page sound only once the finger is lifted.
+  ['pointerdown', 'pointerup', 'touchend'].forEach(function (name) {
+    window.addEventListener(name, startAudio, true);
+  });
   byId('full').addEventListener('click', function () { toggleFullscreen(); screen.focus(); });
+
+  // The page's touch keys (touch.js), by the names of the key scripts, and
+  // what the screen waits for, which they follow.
+  QmxTouch.attach(byId('keys'), byId('touchKeys'), function (name) {
+    if (ended || !runtimeReady) return false;
+    var taken = callProgram('touch_key', false, [name]) !== KEY_NONE;
+    if (taken) clearMessages();
+    return taken;
+  });
+  Module.qmxScreenWaits = QmxTouch.show;
 
   // ------------------------------------------------------------ the folder
   // Read before the program starts, once this tab holds it; afterwards the
@@ -283,6 +297,8 @@
   window.addEventListener('pagehide', function () { QmxFolder.store(); });
 
   Module.preRun = [function () {
+    // A game of a game server keeps nothing in this browser (online.js).
+    if (Module.qmxOnline) return;
     addRunDependency('qmx-folder');
     QmxFolder.open({
       busy: function (takeOver) {

@@ -16,7 +16,9 @@ var QmxScreen = (function () {
 
   function attach(visible, hidden, around) {
     screen = visible;
-    screenContext = screen.getContext('2d');
+    // Shown without waiting for the page's next frame: a blink of the cursor
+    // costs the browser half as much (a text screen has nothing to tear).
+    screenContext = screen.getContext('2d', {desynchronized: true});
     pictureContext = hidden.getContext('2d');
     stage = around;
   }

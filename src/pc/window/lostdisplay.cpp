@@ -29,8 +29,9 @@ namespace {
 
 // Xlib's handlers are the process's, not a display's: one backend at a time.
 WindowBackend* watched = nullptr;
-Window watchedWindow = 0;
-XErrorHandler previousErrors = nullptr;
+// The program's window, watched or already closed by the program.
+Window ourWindow = 0;
+XErrorHandler xlibErrors = nullptr;
 XIOErrorHandler previousIoErrors = nullptr;
 // The window is gone; the X connection may be there still.
 bool windowGone = false;
@@ -38,23 +39,32 @@ bool windowGone = false;
 int onXError(Display* display, XErrorEvent* error) {
   // Requests on the window crossed its end, and whatever follows it is
   // of no interest: the backend ends at its next chance.
-  if (windowGone || error->resourceid == watchedWindow) {
+  if (ourWindow && (windowGone || error->resourceid == ourWindow)) {
     windowGone = true;
     return 0;
   }
-  return previousErrors ? previousErrors(display, error) : 0;
+  return xlibErrors ? xlibErrors(display, error) : 0;
 }
 
 }  // namespace
+
+void WindowBackend::holdXErrors() {
+  // Beneath SDL's own handler, which passes every error on to the one it
+  // found and puts that one back before it closes its connections: SDL
+  // wakes its event wait with a message to the window on a connection of
+  // its own, and the X server may take one sent just before the window's
+  // end only after it. The error it answers with is read when SDL closes
+  // that connection, and Xlib's own answer would end the program there.
+  if (!xlibErrors) xlibErrors = XSetErrorHandler(onXError);
+}
 
 void WindowBackend::watchDisplay() {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (!SDL_GetWindowWMInfo(window_, &info) || info.subsystem != SDL_SYSWM_X11) return;
   watched = this;
-  watchedWindow = info.info.x11.window;
+  ourWindow = info.info.x11.window;
   windowGone = false;
-  previousErrors = XSetErrorHandler(onXError);
   previousIoErrors =
       XSetIOErrorHandler([](Display*) -> int { watched->endByLostDisplay("the connection to the display was lost"); });
   // The window's DestroyNotify comes to the program only as a system event.
@@ -62,17 +72,17 @@ void WindowBackend::watchDisplay() {
 }
 
 void WindowBackend::unwatchDisplay() {
+  // The window is the program's own until the display is closed: what the
+  // X server says of it from now on is of no interest.
   if (watched != this) return;
-  XSetErrorHandler(previousErrors);
   XSetIOErrorHandler(previousIoErrors);
   watched = nullptr;
-  watchedWindow = 0;
 }
 
 void WindowBackend::noteSystemEvent(const SDL_Event& event) {
   const SDL_SysWMmsg* message = event.syswm.msg;
   if (watched == this && message && message->subsystem == SDL_SYSWM_X11 &&
-      message->msg.x11.event.type == DestroyNotify && message->msg.x11.event.xdestroywindow.window == watchedWindow) {
+      message->msg.x11.event.type == DestroyNotify && message->msg.x11.event.xdestroywindow.window == ourWindow) {
     windowGone = true;
   }
 }

@@ -71,6 +71,7 @@ void WindowBackend::openWindow(const HostOptions& options) {
   // A title beyond ASCII (a client's status line) reaches X through the
   // locale's conversion of UTF-8.
   std::setlocale(LC_CTYPE, "");
+  holdXErrors();
   video_ = std::make_unique<SdlSubsystem>(SDL_INIT_VIDEO);
   if (!video_->started()) cannotShow("no display");
   // Without a display SDL falls back to drawing nowhere: a window nobody
@@ -132,7 +133,6 @@ void WindowBackend::closeDisplay() {
   enlarged_ = nullptr;
   renderer_ = nullptr;
   window_ = nullptr;
-  // SDL's own handlers back, as it left them, before it closes the display.
   unwatchDisplay();
   video_.reset();
 }

@@ -124,6 +124,7 @@ class WindowBackend : public Backend {
   void settle();
 
   // lostdisplay.cpp: a window closed by force, a display gone.
+  void holdXErrors();
   void watchDisplay();
   void unwatchDisplay();
   void noteSystemEvent(const SDL_Event& event);
