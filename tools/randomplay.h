@@ -90,10 +90,9 @@ struct Run {
   std::deque<uint16_t> lastKeys;  // the keys read last, oldest first
 };
 
-namespace detail {
-
 // The keys of the game and how often each is drawn. A group of keys is fed
-// one after the other: Alt-X is always answered NO.
+// one after the other: Alt-X is always answered NO. The server's load bench
+// (bench/server_load) has its bots type the same keys.
 class KeyDraw {
  public:
   explicit KeyDraw(uint32_t seed) : random_(seed) {
@@ -180,21 +179,38 @@ class KeyDraw {
   std::deque<uint16_t> queued_;
 };
 
-struct Stop {
-  Outcome outcome;
-  std::string detail;
-};
-
-// The quit question stands on the bottom line.
-inline bool quitAsked(const pc::HeadlessBackend& machine) {
+// The quit question stands on the bottom line of `page`: the headless
+// machine, or any copy of the screen that has charAt(row, column).
+template <class Page>
+bool quitAsked(const Page& page) {
   static constexpr char kQuestion[] = "Are you sure? ";
   for (int col = 0; col + sizeof kQuestion - 1 <= pc::kVideoCols; ++col) {
     int i = 0;
-    while (kQuestion[i] != '\0' && machine.charAt(23, col + i) == static_cast<uint8_t>(kQuestion[i])) ++i;
+    while (kQuestion[i] != '\0' && page.charAt(23, col + i) == static_cast<uint8_t>(kQuestion[i])) ++i;
     if (kQuestion[i] == '\0') return true;
   }
   return false;
 }
+
+inline std::string keyScript(int value) { return std::to_string(value) + "{Enter}"; }
+
+// The setup dialog's answers, as typed.
+inline std::string setupKeys(const Setup& setup) {
+  std::string keys = setup.fog ? "y{Enter}" : "n{Enter}";
+  keys += keyScript(setup.systems) + keyScript(setup.holes) + keyScript(setup.speed) + keyScript(setup.humans) +
+          keyScript(setup.computers);
+  // Too few players make one human against one computer player.
+  const int humans = setup.humans + setup.computers <= 1 ? 1 : setup.humans;
+  for (int i = 1; i <= humans; ++i) keys += "Name" + std::to_string(i) + "{Enter}";
+  return keys;
+}
+
+namespace detail {
+
+struct Stop {
+  Outcome outcome;
+  std::string detail;
+};
 
 inline bool gameIsUp() { return menuBar != -1 && systems[0] != nullptr && playerCount >= 2; }
 
@@ -286,19 +302,6 @@ class Machine : public pc::HeadlessBackend {
   int lastTurn_ = 0;
 };
 
-inline std::string keyScript(int value) { return std::to_string(value) + "{Enter}"; }
-
-// The setup dialog's answers, as typed.
-inline std::string setupKeys(const Setup& setup) {
-  std::string keys = setup.fog ? "y{Enter}" : "n{Enter}";
-  keys += keyScript(setup.systems) + keyScript(setup.holes) + keyScript(setup.speed) + keyScript(setup.humans) +
-          keyScript(setup.computers);
-  // Too few players make one human against one computer player.
-  const int humans = setup.humans + setup.computers <= 1 ? 1 : setup.humans;
-  for (int i = 1; i <= humans; ++i) keys += "Name" + std::to_string(i) + "{Enter}";
-  return keys;
-}
-
 // A saved game to load from the command line: a few turns of computer play,
 // the first player then handed to the keyboard.
 inline void writeStartingGame(uint32_t seed, const char* name) {
@@ -363,13 +366,13 @@ inline Run playHere(const Plan& plan, const Limits& limits) {
     args = pc::journal::start(std::move(std::get<pc::journal::Prepared>(journal)), args);
   }
   machine->pushKeys("{Enter}");  // the title box
-  if (!plan.loadAtStart) machine->pushKeys(detail::setupKeys(plan.setup));
+  if (!plan.loadAtStart) machine->pushKeys(setupKeys(plan.setup));
 
-  detail::KeyDraw draw(seed);
+  KeyDraw draw(seed);
   machine->setKeySource([&]() -> uint16_t {
     detail::checkGame();
     if (run.keys >= limits.keys) throw detail::Stop{Outcome::keysSpent, ""};
-    const uint16_t key = draw.next(detail::quitAsked(*machine));
+    const uint16_t key = draw.next(quitAsked(*machine));
     ++run.keys;
     run.lastKeys.push_back(key);
     if (run.lastKeys.size() > 40) run.lastKeys.pop_front();

@@ -33,6 +33,7 @@ std::string utf8Name(const std::string& cp437) {
 Game::Game(asio::io_context& io, Games& games, Reaper& reaper, const GameSettings& settings, Record record)
     : strand_(asio::make_strand(io)),
       games_(games),
+      writes_(asio::make_strand(settings.disk)),
       reaper_(reaper),
       settings_(settings),
       folder_(settings.data, record.id),
@@ -51,7 +52,7 @@ std::optional<Record> Game::make(const GameSettings& settings, bool spectate, st
   record.spectate = spectate;
   // A game's number is chosen again in the unlikely case it is taken.
   for (int attempt = 0; attempt < 8; ++attempt) {
-    record.id = newGameId();
+    record.id = newGameId(settings.idPrefix);
     if (GameFolder(settings.data, record.id).create(why)) break;
     record.id.clear();
   }
@@ -66,9 +67,18 @@ std::optional<Record> Game::make(const GameSettings& settings, bool spectate, st
 
 void Game::log(const std::string& line) const { logLine("game " + record_.id + ": " + line); }
 
-void Game::save() {
-  std::string why;
-  if (!folder_.save(record_, &why)) log(why);
+// The record is written and synced away from the game's strand, so that a
+// slow disk holds up no key; one game's records are written in order, and
+// the game stays in memory until they are (Games::forget), so that it is
+// never read back older than it is.
+void Game::save(std::function<void()> written) {
+  ++writing_;
+  asio::post(writes_, [self = shared_from_this(), folder = folder_, record = record_, written = std::move(written)] {
+    std::string why;
+    if (!folder.save(record, &why)) logLine("game " + record.id + ": " + why);
+    if (written) written();
+    --self->writing_;
+  });
 }
 
 // ---------------------------------------------------------------- the program
@@ -283,8 +293,8 @@ void Game::ended(const net::End& end) {
   record_.state = State::Over;
   record_.keyboard = table_.keyboard();
   record_.end = end;
-  save();
-  games_.finished(record_.id);
+  save([&games = games_, id = record_.id] { games.finishedWritten(id); });
+  games_.finished();
   log("over (status " + std::to_string(end.status) + ")");
   for (const Attached& a : attached_) {
     farewell(*a.player, a.seat);

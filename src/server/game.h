@@ -20,6 +20,7 @@
 #pragma once
 
 #include <atomic>
+#include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
@@ -52,6 +53,8 @@ struct GameSettings {
   unsigned keysPerSecond = 0;            // of one seat; 0: no limit
   int spectators = 32;                   // at most this many watch a game, replays included
   std::chrono::seconds parkAfter{600};
+  boost::asio::any_io_executor disk;  // where the games' records are written (Games)
+  std::string idPrefix;               // the first digits of every game number made
 };
 
 class Game : public std::enable_shared_from_this<Game> {
@@ -134,11 +137,14 @@ class Game : public std::enable_shared_from_this<Game> {
   void watchersChanged();
   void closeSpectators();
   void watchReplay(const std::shared_ptr<Player>& player);
-  void save();
+  // The record is written on the disk's threads; `written` runs there after.
+  void save(std::function<void()> written = {});
   void log(const std::string& line) const;
 
   Strand strand_;
   Games& games_;
+  // The record's writes, one after the other, on the disk's threads.
+  boost::asio::strand<boost::asio::any_io_executor> writes_;
   Reaper& reaper_;
   GameSettings settings_;
   GameFolder folder_;
@@ -161,6 +167,9 @@ class Game : public std::enable_shared_from_this<Game> {
   // How many hold the game from Games::find (Games keeps the count): a
   // game is forgotten only when nobody does.
   std::atomic<int> users_{0};
+  // Its records being written: a game is forgotten only once they are on
+  // disk, so that it is never read back older than it was.
+  std::atomic<int> writing_{0};
 };
 
 }  // namespace qmx::server

@@ -17,7 +17,9 @@ constexpr size_t kFinishedLookedAt = 64;
 }  // namespace
 
 Games::Games(asio::io_context& io, GameSettings settings, unsigned maxGames)
-    : io_(io), settings_(std::move(settings)), maxGames_(maxGames), reaper_(io) {}
+    : io_(io), settings_(std::move(settings)), maxGames_(maxGames), reaper_(io) {
+  settings_.disk = disk_.get_executor();
+}
 
 void Games::countInPlay() {
   unsigned inPlay = 0;
@@ -87,16 +89,17 @@ std::shared_ptr<Game> Games::find(std::string_view id) {
 bool Games::forget(Game& game) {
   std::lock_guard lock(mutex_);
   auto found = games_.find(game.id());
-  if (game.users_ > 0 || found == games_.end() || found->second.get() != &game) return false;
+  if (game.users_ > 0 || game.writing_ > 0 || found == games_.end() || found->second.get() != &game) return false;
   games_.erase(found);
   return true;
 }
 
-void Games::finished(const std::string& id) {
-  noteFinished(settings_.data, id);
+void Games::finished() {
   std::lock_guard lock(mutex_);
   if (inPlay_ > 0) --inPlay_;
 }
+
+void Games::finishedWritten(const std::string& id) { noteFinished(settings_.data, id); }
 
 std::vector<Record> Games::toWatch(size_t count) const {
   std::vector<Record> records;

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/thread_pool.hpp>
 #include <functional>
 #include <map>
 #include <memory>
@@ -27,6 +28,8 @@ class Games {
   // At most `maxGames` games not over at a time, parked ones too (0: no
   // limit).
   Games(boost::asio::io_context& io, GameSettings settings, unsigned maxGames);
+  // Once every record asked for is written.
+  ~Games() { disk_.join(); }
 
   // Counts the games of the data folder that are not over, for that bound;
   // once, before the server takes connections. Reads their records only.
@@ -47,8 +50,10 @@ class Games {
   // unless someone holds it: false then.
   bool forget(Game& game);
 
-  // The game has ended.
-  void finished(const std::string& id);
+  // A game has ended: it counts no longer against the bound. Once its
+  // record is written, finishedWritten() lists it among those to watch.
+  void finished();
+  void finishedWritten(const std::string& id);
   // The records of the games that ended lately and may be watched again,
   // the latest first, `count` at most.
   std::vector<Record> toWatch(size_t count) const;
@@ -70,6 +75,9 @@ class Games {
   std::shared_ptr<Game> held(const std::shared_ptr<Game>& game);
 
   boost::asio::io_context& io_;
+  // The threads that write the games' records (each synced to the disk),
+  // away from the threads that serve the players.
+  boost::asio::thread_pool disk_{2};
   GameSettings settings_;
   unsigned maxGames_;
   unsigned inPlay_ = 0;  // games not over, under mutex_

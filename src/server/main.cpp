@@ -1,18 +1,42 @@
 // quelmordanix-server: runs games for players who join them over the
 // network (docs/PROTOCOL.md, docs/quelmordanix-server.6).
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <boost/asio/io_context.hpp>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "pc/helpers.h"
+#include "server/log.h"
 #include "server/server.h"
 
 namespace {
+
+// A game holds some five descriptors (its program's socket, a WebSocket for
+// each player, a request now and then): the limit of open files is raised
+// as far as the system lets this process, and said when that is low.
+void raiseFileLimit() {
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) != 0) return;
+  if (files.rlim_cur < files.rlim_max) {
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
+    getrlimit(RLIMIT_NOFILE, &files);
+  }
+  constexpr rlim_t kFilesWanted = 65536;
+  if (files.rlim_cur < kFilesWanted) {
+    qmx::server::logLine("at most " + std::to_string(files.rlim_cur) + " open files, some " +
+                         std::to_string(files.rlim_cur / 5) +
+                         " games in play (raise the hard limit: LimitNOFILE=, ulimit -Hn)");
+  }
+}
 
 #ifndef QMX_WEB_FROM_PROGRAMS
 #define QMX_WEB_FROM_PROGRAMS "../share/quelmordanix/web"
@@ -69,7 +93,17 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "quelmordanix-server: %s\n", why.c_str());
     return 1;
   }
+  raiseFileLimit();
+  // A few threads serve the players and the games, every connection and
+  // every game on a strand of its own: a busy game, or a thread held up a
+  // moment by the system, holds up no other game. A quarter of the cores:
+  // the games' own processes need the rest, and every thread more costs
+  // hand-overs between threads (bench/server_load).
+  const unsigned threads = std::clamp(std::thread::hardware_concurrency() / 4, 1U, 4U);
+  std::vector<std::thread> pool;
+  for (unsigned i = 1; i < threads; ++i) pool.emplace_back([&io] { io.run(); });
   io.run();
+  for (std::thread& thread : pool) thread.join();
   // What the handlers still hold goes with the io_context.
   server.reset();
   return 0;

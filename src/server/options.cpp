@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "net/link.h"
+#include "server/tokens.h"
 
 namespace qmx::server {
 
@@ -192,6 +193,9 @@ Options parseOptions(int argc, const char* const* argv) {
       if (!parseNumber<int>(given, false, 0, &options.parkAfter, 86400 * 365)) {
         fail("--park-after wants a number of seconds");
       }
+    } else if ((given = value("--id-prefix"))) {
+      options.idPrefix = given;
+      if (!isIdPrefix(options.idPrefix)) fail("--id-prefix wants 1 to 4 hex digits in lower case, as 3f");
     } else {
       fail(std::string("unknown option ") + arg);
     }

@@ -13,10 +13,11 @@ struct Options {
   std::string host = "127.0.0.1";
   unsigned short port = 8080;
   std::string data = "quelmordanix-server";
-  std::string web;      // empty: the installed page's files, if any
-  std::string program;  // empty: quelmordanix-remote beside the server
-  std::string log;      // empty: standard error
-  std::string tlsCert;  // with tlsKey: HTTPS and WSS
+  std::string web;       // empty: the installed page's files, if any
+  std::string program;   // empty: quelmordanix-remote beside the server
+  std::string idPrefix;  // the first digits of every game number it makes
+  std::string log;       // empty: standard error
+  std::string tlsCert;   // with tlsKey: HTTPS and WSS
   std::string tlsKey;
   std::string publicUrl;  // "https://HOST[:PORT]": the start of every link; empty: from each request
   Limits limits;

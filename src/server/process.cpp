@@ -2,10 +2,13 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <boost/asio/post.hpp>
+#include <boost/asio/strand.hpp>
 #include <cerrno>
 #include <cstring>
 
@@ -26,28 +29,57 @@ int high(int fd) {
   return moved;
 }
 
-// In the child, between fork and exec: only async-signal-safe calls.
-[[noreturn]] void becomeGame(const char* folder, int null, int log, int socket, char* const* argv, char* const* envp) {
-  setpgid(0, 0);
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
-  struct sigaction defaults {};
-  defaults.sa_handler = SIG_DFL;
-  sigaction(SIGPIPE, &defaults, nullptr);
-  if (dup2(null, 0) < 0 || dup2(null, 1) < 0 || dup2(log, 2) < 0 || dup2(socket, kGameSocketFd) < 0) _exit(127);
-  close_range(kGameSocketFd + 1, ~0U, 0);
-  if (chdir(folder) == 0) execve(argv[0], argv, envp);
-  const char* parts[] = {"quelmordanix-server: cannot start ", argv[0], "\n"};
-  for (const char* part : parts) {
-    if (write(2, part, strlen(part)) < 0) break;
+// The program as the game's process: in a process group of its own, no
+// signal blocked or ignored that a program expects (the server ignores
+// SIGPIPE), the null device, its log and its socket as descriptors 0 to 3
+// and no other, in its folder. The server's memory is not copied for it (a
+// server holding many games would copy page tables for every start): the
+// child shares it until it executes the program.
+class Spawn {
+ public:
+  Spawn(const char* folder, int null, int log, int socket) {
+    posix_spawn_file_actions_init(&files_);
+    posix_spawnattr_init(&attributes_);
+    posix_spawn_file_actions_adddup2(&files_, null, 0);
+    posix_spawn_file_actions_adddup2(&files_, null, 1);
+    posix_spawn_file_actions_adddup2(&files_, log, 2);
+    posix_spawn_file_actions_adddup2(&files_, socket, kGameSocketFd);
+    posix_spawn_file_actions_addclosefrom_np(&files_, kGameSocketFd + 1);
+    posix_spawn_file_actions_addchdir_np(&files_, folder);
+    sigset_t none;
+    sigemptyset(&none);
+    sigset_t ignored;
+    sigemptyset(&ignored);
+    sigaddset(&ignored, SIGPIPE);
+    posix_spawnattr_setsigmask(&attributes_, &none);
+    posix_spawnattr_setsigdefault(&attributes_, &ignored);
+    posix_spawnattr_setpgroup(&attributes_, 0);
+    posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   }
-  _exit(127);
-}
+  ~Spawn() {
+    posix_spawn_file_actions_destroy(&files_);
+    posix_spawnattr_destroy(&attributes_);
+  }
+  Spawn(const Spawn&) = delete;
+  Spawn& operator=(const Spawn&) = delete;
+
+  // The error number, 0 when it started.
+  int start(pid_t* pid, char* const* argv, char* const* envp) {
+    return posix_spawn(pid, argv[0], &files_, &attributes_, argv, envp);
+  }
+
+ private:
+  posix_spawn_file_actions_t files_;
+  posix_spawnattr_t attributes_;
+};
 
 }  // namespace
 
-Reaper::Reaper(boost::asio::io_context& io) : sigchld_(io, SIGCHLD) { listen(); }
+Reaper::Reaper(boost::asio::io_context& io) : sigchld_(boost::asio::make_strand(io), SIGCHLD) { listen(); }
+
+void Reaper::stop() {
+  boost::asio::post(sigchld_.get_executor(), [this] { sigchld_.cancel(); });
+}
 
 void Reaper::listen() {
   sigchld_.async_wait([this](const boost::system::error_code& error, int) {
@@ -105,17 +137,16 @@ std::optional<Started> Reaper::start(const Launch& launch, Ended ended, std::str
 
   // Under the lock, so that the reaper cannot take the child's end before
   // it is known.
+  Spawn spawn(folder.c_str(), null, log, child);
   std::lock_guard lock(mutex_);
-  const pid_t pid = fork();
-  if (pid == 0) becomeGame(folder.c_str(), null, log, child, argv.data(), envp);
-  const int error = errno;
+  pid_t pid = -1;
+  const int error = spawn.start(&pid, argv.data(), envp);
   closeAll();
-  if (pid < 0) {
+  if (error != 0) {
     close(pair[0]);
-    *why = std::string("cannot start a process: ") + std::strerror(error);
+    *why = "cannot start " + launch.program + ": " + std::strerror(error);
     return std::nullopt;
   }
-  setpgid(pid, pid);  // as the child does, whichever comes first
   running_.emplace(pid, std::move(ended));
   return Started{pid, pair[0]};
 }

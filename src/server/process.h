@@ -49,13 +49,13 @@ class Reaper {
   // Kills every program not reaped yet (the server can wait no longer).
   void killAll();
   // The reaper stops listening (the server is ending).
-  void stop() { sigchld_.cancel(); }
+  void stop();
 
  private:
   void listen();
   void reap();
 
-  boost::asio::signal_set sigchld_;
+  boost::asio::signal_set sigchld_;  // on a strand: any thread may stop it
   std::mutex mutex_;
   std::map<pid_t, Ended> running_;
 };

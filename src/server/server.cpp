@@ -24,6 +24,14 @@ namespace {
 // How long a stopping server waits for the games' programs and the
 // players' close handshakes.
 constexpr std::chrono::seconds kStopWait{3};
+// How long a server out of file descriptors waits before it takes a
+// connection again.
+constexpr std::chrono::milliseconds kFilesRetry{100};
+
+bool outOfFiles(const boost::system::error_code& error) {
+  return error == asio::error::no_descriptors || error == asio::error::no_buffer_space ||
+         error == asio::error::no_memory || error == boost::system::errc::too_many_files_open_in_system;
+}
 
 // The arguments that tell a game's program the limits of its folder.
 std::vector<std::string> folderLimits(const Limits& limits) {
@@ -40,7 +48,9 @@ GameSettings settingsOf(const Options& options) {
           .programArgs = folderLimits(options.limits),
           .keysPerSecond = options.limits.keysPerSecond,
           .spectators = options.spectators,
-          .parkAfter = std::chrono::seconds(options.parkAfter)};
+          .parkAfter = std::chrono::seconds(options.parkAfter),
+          .disk = {},  // Games gives its own
+          .idPrefix = options.idPrefix};
 }
 
 }  // namespace
@@ -53,6 +63,7 @@ Server::Server(asio::io_context& io, const Options& options)
       signals_(strand_, SIGTERM, SIGINT),
       hangup_(strand_, SIGHUP),
       deadline_(strand_),
+      retry_(strand_),
       games_(std::make_shared<Games>(io, settingsOf(options), options.limits.games)),
       addresses_(std::make_shared<AddressCount>(options.limits.connectionsPerAddress)) {}
 
@@ -117,10 +128,13 @@ void Server::accept() {
   acceptor_.async_accept(asio::make_strand(io_),
                          [self = shared_from_this()](const boost::system::error_code& error, tcp::socket socket) {
                            if (self->stopping_) return;
+                           if (outOfFiles(error)) {
+                             self->waitForFiles();
+                             return;
+                           }
+                           self->starved_ = false;
                            if (!error) {
                              self->take(std::move(socket));
-                           } else if (error == asio::error::no_descriptors || error == asio::error::no_buffer_space) {
-                             logLine("a connection refused: " + error.message());
                            }
                            self->accept();
                          });
@@ -165,12 +179,28 @@ void Server::listenForHangup() {
   });
 }
 
+// Out of file descriptors (or of the kernel's memory for sockets), the
+// connection that waits cannot be taken, and trying again at once would
+// spin: new connections wait in the listening queue, the server tries again
+// a little later and says so once, until it takes one again.
+void Server::waitForFiles() {
+  if (!starved_) {
+    starved_ = true;
+    logLine("out of open files: new connections wait (raise the limit of open files)");
+  }
+  retry_.expires_after(kFilesRetry);
+  retry_.async_wait([self = shared_from_this()](const boost::system::error_code& error) {
+    if (!error && !self->stopping_) self->accept();
+  });
+}
+
 void Server::stop() {
   if (stopping_) return;
   stopping_ = true;
   logLine("stopping");
   boost::system::error_code ignored;
   acceptor_.close(ignored);
+  retry_.cancel();
   hangup_.cancel();
   // The games hold these callbacks: they must not keep the server alive.
   std::weak_ptr<Server> weak = weak_from_this();

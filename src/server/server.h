@@ -38,6 +38,7 @@ class Server : public std::enable_shared_from_this<Server> {
   void accept();
   void take(boost::asio::ip::tcp::socket socket);
   void listenForHangup();
+  void waitForFiles();
   void stop();
   void checkStopped();
   void finish();
@@ -49,11 +50,13 @@ class Server : public std::enable_shared_from_this<Server> {
   boost::asio::signal_set signals_;
   boost::asio::signal_set hangup_;
   boost::asio::steady_timer deadline_;
+  boost::asio::steady_timer retry_;  // accepting again, out of file descriptors
   std::shared_ptr<Games> games_;
   std::shared_ptr<Site> site_;
   std::unique_ptr<Tls> tls_;
   std::shared_ptr<AddressCount> addresses_;
   int lock_ = -1;
+  bool starved_ = false;  // out of file descriptors, said so
   bool gamesStopped_ = false;
   bool stopping_ = false;
   bool finished_ = false;

@@ -61,10 +61,13 @@ std::string randomHex(size_t bytes) {
 }
 
 std::string newToken() { return randomHex(16); }
-std::string newGameId() { return randomHex(8); }
+std::string newGameId(std::string_view prefix) { return std::string(prefix) + randomHex(8).substr(prefix.size()); }
 
 bool isToken(std::string_view text) { return isHex(text, 32); }
 bool isGameId(std::string_view text) { return isHex(text, 16); }
+bool isIdPrefix(std::string_view text) {
+  return !text.empty() && text.size() <= kMaxIdPrefix && isHex(text, text.size());
+}
 
 std::string hashOf(std::string_view text) {
   unsigned char digest[EVP_MAX_MD_SIZE];

@@ -19,11 +19,17 @@ namespace qmx::server {
 std::string randomHex(size_t bytes);
 
 std::string newToken();
-std::string newGameId();
+// A game's number: `prefix` (a few hex digits, the server's own, by which a
+// proxy in front of several servers sends the game's requests to this one),
+// then random digits.
+std::string newGameId(std::string_view prefix = {});
 
 // 32 (token) or 16 (game) lower-case hex digits, nothing else.
 bool isToken(std::string_view text);
 bool isGameId(std::string_view text);
+// What --id-prefix takes: 1 to kMaxIdPrefix lower-case hex digits.
+inline constexpr size_t kMaxIdPrefix = 4;
+bool isIdPrefix(std::string_view text);
 
 // SHA-256 of the text, as lower-case hex.
 std::string hashOf(std::string_view text);

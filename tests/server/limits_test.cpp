@@ -99,12 +99,15 @@ TEST(ServerOptions, LimitsTheirDefaultsAndTheirRefusals) {
       {"--public-url", "https://games.example.org/quelmordanix/"},
       {"--public-url", "ftp://games.example.org"},
       {"--public-url", "https://games example.org"},
+      {"--id-prefix", "3F"},
+      {"--id-prefix", "3f9a0"},
   };
   for (const auto& args : refused) {
     EXPECT_FALSE(parse(args).error.empty()) << args[0] << " " << args[1];
   }
   EXPECT_EQ(parse({"--public-url", "https://games.example.org/"}).publicUrl, "https://games.example.org");
   EXPECT_EQ(parse({"--public-url", "http://[2001:db8::1]:8080"}).publicUrl, "http://[2001:db8::1]:8080");
+  EXPECT_EQ(parse({"--id-prefix=3f"}).idPrefix, "3f");
   const Options tls = parse({"--tls-cert", "c.pem", "--tls-key", "k.pem", "--log", "server.log"});
   EXPECT_EQ(tls.error, "");
   EXPECT_EQ(tls.tlsKey, "k.pem");

@@ -35,7 +35,11 @@ over HTTP and WebSocket as players' clients drive it.
              earlier run counted), a request (413), a message (1009), a
              seat's keys a second (dropped, in order), the connections of
              an address, the game folder's limits given to the game's
-             program; and --public-url in every link
+             program; and --public-url in every link; a server started with
+             a low soft limit of open files raises it and plays more games
+             than that limit holds; out of files, it says so once and takes
+             the connections that wait once files are free again (not with
+             QMX_SANITIZED set in the environment)
   spy        a seat that tries everything it may not (other games and seats,
              every kind of frame a client does not send, keys out of turn,
              a flood, half-open connections) sees nothing of another's
@@ -163,6 +167,7 @@ def case_api(env):
     for args, code, text in [(["--version"], 0, "quelmordanix-server 1.0\n"), (["--help"], 0, "--game-program PATH"),
                              (["--frobnicate"], 2, "unknown option --frobnicate"),
                              (["--listen", "8080"], 2, "--listen wants ADDRESS:PORT"),
+                             (["--id-prefix", "3F"], 2, "--id-prefix wants 1 to 4 hex digits"),
                              (["--game-program", "/nonexistent"], 1, "no game program at /nonexistent")]:
         done = subprocess.run([env.binary] + args, capture_output=True, text=True, timeout=TIMEOUT)
         check(done.returncode == code and text in done.stdout + done.stderr, "%r: %r" % (args, done))
@@ -179,6 +184,12 @@ def case_api(env):
     status, _, body = server.request("POST", "/api/games", headers={"Host": "games.example:8443"})
     check(json.loads(body)["creator"].startswith("http://games.example:8443/game/"), "the link names the Host")
     env.tokens.add(json.loads(body)["token"])
+    # A server behind a proxy that routes by the game's number.
+    prefixed = Server(env.binary, env.program, os.path.join(env.root, "prefixed"), args=["--id-prefix", "3f"])
+    env.servers.append(prefixed)
+    numbers = [env.game(prefixed)[0] for _ in range(3)]
+    check(all(n.startswith("3f") and re.fullmatch("[0-9a-f]{16}", n) for n in numbers) and len(set(numbers)) == 3,
+          "numbers with a prefix: %r" % numbers)
 
     status, body = server.describe(game, token)
     check(status == 200 and body == {"game": game, "state": "setup", "gameTurn": 0, "keyboard": 0,
@@ -962,6 +973,39 @@ def case_limits(env):
     server = env.server(args=["--max-games", "2"])
     status, _, _ = server.request("POST", "/api/games")
     check(status == 503, "a third game after a restart: %d" % status)
+    check(server.stop() == 0, "the server did not stop cleanly")
+
+    # Open files: a server that starts with few raises its limit.
+    # Twelve games and their players need more than 24 files.
+    server = env.server(data=os.path.join(env.root, "files"), files=(24, 4096))
+    players = []
+    for _ in range(12):
+        game, token = env.game(server)
+        players.append(server.client(game, token))
+    for player in players:
+        player.until(lambda c: c.row(0) == "FAKE GAME" and c.text() == "the setup", "the title")
+    check(server.stop() == 0, "the server did not stop cleanly")
+    if os.environ.get("QMX_SANITIZED"):
+        return  # a sanitized server cannot run out of files (CMakeLists.txt)
+
+    # Out of files: said once (not for every connection that waits, nor
+    # every time it tries again), and the waiting connections are taken once
+    # files are free.
+    told = re.compile(r"(?i)(out of|too many) open files")
+    tight = Server(env.binary, env.program, os.path.join(env.root, "tight"), files=(32, 32))
+    env.servers.append(tight)
+    held = [socket.create_connection(("127.0.0.1", tight.port), timeout=TIMEOUT) for _ in range(60)]
+    wait_until(lambda: told.search(tight.log(1 << 20)), "out of files told", lambda: tight.log(1 << 16))
+    times = len(told.findall(tight.log(1 << 20)))
+    if times > 2:
+        tight.process.kill()
+    check(times <= 2, "out of files told %d times" % times)
+    for connection in held:
+        connection.close()
+    status, _, _ = tight.request("GET", "/api/games/0123456789abcdef", token="0" * 32)
+    check(status == 404, "a request once files were free: %d" % status)
+    times = len(told.findall(tight.log(1 << 20)))
+    check(times <= 2, "out of files told again and again: %d times" % times)
 
 
 # ---------------------------------------------------------------- spy
@@ -1116,7 +1160,7 @@ def main(argv):
             traceback.print_exc()
         print("FAILED: %s" % failure, file=sys.stderr)
         for server in env.servers:
-            print("---- server log\n" + server.log(), file=sys.stderr)
+            print("---- server log\n" + server.log(1 << 16), file=sys.stderr)
         for game in os.listdir(os.path.join(env.data, "games")) if os.path.isdir(env.data) else []:
             print("---- game %s\n" % game + env.game_log(game), file=sys.stderr)
         return 1

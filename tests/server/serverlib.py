@@ -43,9 +43,10 @@ def check(condition, what):
 
 class Server:
     """tls: (certificate file, key file), served with --tls-cert and
-    --tls-key and trusted by the clients; args: more of the command line."""
+    --tls-key and trusted by the clients; args: more of the command line;
+    files: (soft, hard), the limit of open files it starts with."""
 
-    def __init__(self, binary, program, data, web=None, tls=None, args=(), listen="127.0.0.1:0"):
+    def __init__(self, binary, program, data, web=None, tls=None, args=(), listen="127.0.0.1:0", files=None):
         self.data = data
         self.log_path = os.path.join(os.path.dirname(data), "server-%s.log" % os.path.basename(data))
         command = [binary, "--listen", listen, "--data", data, "--game-program", program] + list(args)
@@ -55,6 +56,8 @@ class Server:
         if tls:
             command += ["--tls-cert", tls[0], "--tls-key", tls[1]]
             self.context = ssl.create_default_context(cafile=tls[0])
+        if files:
+            command = ["prlimit", "--nofile=%d:%d" % files] + command
         if "--log" not in args:
             with open(self.log_path, "ab") as log:
                 self.process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=log)
@@ -72,11 +75,13 @@ class Server:
         self.port = int(found.group(3))
         self.clients = []
 
-    def log(self):
+    def log(self, limit=-1):
+        """The server's log; its first `limit` characters (a log that a
+        faulty server floods is read to no end)."""
         if not os.path.exists(self.log_path):  # a log being rotated
             return ""
         with open(self.log_path, errors="replace") as f:
-            return f.read()
+            return f.read(limit)
 
     def connection(self):
         if self.context:

@@ -31,6 +31,13 @@ TEST(Tokens, NewOnesAreRandomAndWellFormed) {
   EXPECT_TRUE(isToken(a)) << a;
   EXPECT_NE(a, b);
   EXPECT_TRUE(isGameId(newGameId()));
+  const std::string mine = newGameId("a3");
+  EXPECT_TRUE(isGameId(mine) && mine.starts_with("a3")) << mine;
+  EXPECT_NE(newGameId("a3"), mine);
+  for (const auto& [text, good] :
+       {std::pair{"0", true}, {"a3f9", true}, {"", false}, {"a3f90", false}, {"A3", false}, {"g", false}}) {
+    EXPECT_EQ(isIdPrefix(text), good) << text;
+  }
 
   const struct {
     const char* text;
