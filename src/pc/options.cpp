@@ -105,6 +105,19 @@ bool parseSpeed(const char* text, double* speed) {
 
 }  // namespace
 
+const char* optionValue(int argc, const char* const* argv, int* i, const char* name, std::string* error) {
+  const char* arg = argv[*i];
+  const size_t length = std::strlen(name);
+  if (std::strncmp(arg, name, length) != 0) return nullptr;
+  if (arg[length] == '=') return arg + length + 1;
+  if (arg[length] != '\0') return nullptr;
+  if (*i + 1 >= argc) {
+    if (error->empty()) *error = std::string("option ") + name + " needs a value";
+    return "";
+  }
+  return argv[++*i];
+}
+
 HostOptions parseOptions(int argc, const char* const* argv) {
   HostOptions options;
   options.gameArgs.emplace_back(argc > 0 && argv[0] ? argv[0] : "quelmordanix");
@@ -120,18 +133,7 @@ HostOptions parseOptions(int argc, const char* const* argv) {
       names.emplace_back(arg);
       continue;
     }
-    // An option that takes a value: "--name VALUE" or "--name=VALUE".
-    auto value = [&](const char* name) -> const char* {
-      size_t length = std::strlen(name);
-      if (std::strncmp(arg, name, length) != 0) return nullptr;
-      if (arg[length] == '=') return arg + length + 1;
-      if (arg[length] != '\0') return nullptr;
-      if (i + 1 >= argc) {
-        fail(std::string("option ") + name + " needs a value");
-        return "";
-      }
-      return argv[++i];
-    };
+    auto value = [&](const char* name) { return optionValue(argc, argv, &i, name, &options.error); };
     const char* given = nullptr;
     if (std::strcmp(arg, "--") == 0) {
       optionsEnded = true;

@@ -49,6 +49,12 @@ struct HostOptions {
 // Options may come before or after the saved game's name; "--" ends them.
 HostOptions parseOptions(int argc, const char* const* argv);
 
+// The value of the option argv[*i] if it is `name` and takes a value, as
+// "--name VALUE" (*i moves on to VALUE) or "--name=VALUE"; nullptr for
+// another option; "" where VALUE is missing, noted in *error unless an
+// error is there already.
+const char* optionValue(int argc, const char* const* argv, int* i, const char* name, std::string* error);
+
 // The text printed by --help, and by quelmordanix-remote's --help.
 extern const char* const kUsage;
 extern const char* const kRemoteUsage;

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "net/link.h"
+#include "pc/options.h"
 #include "server/tokens.h"
 
 namespace qmx::server {
@@ -120,18 +121,7 @@ Options parseOptions(int argc, const char* const* argv) {
   };
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
-    // An option with a value: "--name VALUE" or "--name=VALUE".
-    auto value = [&](const char* name) -> const char* {
-      const size_t length = std::strlen(name);
-      if (std::strncmp(arg, name, length) != 0) return nullptr;
-      if (arg[length] == '=') return arg + length + 1;
-      if (arg[length] != '\0') return nullptr;
-      if (i + 1 >= argc) {
-        fail(std::string("option ") + name + " needs a value");
-        return "";
-      }
-      return argv[++i];
-    };
+    auto value = [&](const char* name) { return pc::optionValue(argc, argv, &i, name, &options.error); };
     // A file or folder name that must not be empty.
     auto name = [&](const char* given, const char* option, const char* what, std::string* out) {
       *out = given;
