@@ -620,8 +620,9 @@ def case_replay(env):
 
     link = "http://%s/game/%s#replay" % (server.address, game)
     check(server.describe(game, token)[1]["replay"] == link, "the replay's link")
-    check(replays(server) == [{"game": game, "replay": link, "players": ["Ann", "Bob", "Cat"], "gameTurn": 1}],
-          "the list: %r" % replays(server))
+    # Listed once the game's last record is on the disk, a moment after its end.
+    listed = [{"game": game, "replay": link, "players": ["Ann", "Bob", "Cat"], "gameTurn": 1}]
+    wait_until(lambda: replays(server) == listed, "the finished game listed", lambda: "the list: %r" % replays(server))
 
     viewer = server.client(game, "replay", sees_all=True)
     viewer.until(lambda c: c.status is not None, "the viewer's status")
