@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 #include <string>
 
 namespace qmx::pc {
@@ -70,27 +68,6 @@ bool parseScale(const char* text, int* scale) {
   if (errno != 0 || end == text || *end != '\0' || value < 1) return false;
   // Any larger is as much too large for a screen.
   *scale = static_cast<int>(std::min(value, 1000L));
-  return true;
-}
-
-bool parseDescriptor(const char* text, int* fd) {
-  char* end = nullptr;
-  errno = 0;
-  long value = std::strtol(text, &end, 10);
-  if (errno != 0 || end == text || *end != '\0' || value < 0 || value > INT_MAX) return false;
-  *fd = static_cast<int>(value);
-  return true;
-}
-
-// A whole number, 0 or more, that fits in *value.
-template <class Number>
-bool parseCount(const char* text, Number* value) {
-  if (*text < '0' || *text > '9') return false;
-  char* end = nullptr;
-  errno = 0;
-  const unsigned long long parsed = std::strtoull(text, &end, 10);
-  if (errno != 0 || *end != '\0' || parsed > std::numeric_limits<Number>::max()) return false;
-  *value = static_cast<Number>(parsed);
   return true;
 }
 
@@ -162,11 +139,11 @@ HostOptions parseOptions(int argc, const char* const* argv) {
     } else if ((given = value("--replay-speed"))) {
       if (!parseSpeed(given, &options.replaySpeed)) fail("--replay-speed wants a number, 0 or more");
     } else if ((given = value("--remote"))) {
-      if (!parseDescriptor(given, &options.remote)) fail("--remote wants a file descriptor, a whole number");
+      if (!parseNumber(given, false, 0, &options.remote)) fail("--remote wants a file descriptor, a whole number");
     } else if ((given = value("--folder-files"))) {
-      if (!parseCount(given, &options.folderFiles)) fail("--folder-files wants a whole number");
+      if (!parseNumber(given, false, 0u, &options.folderFiles)) fail("--folder-files wants a whole number");
     } else if ((given = value("--folder-bytes"))) {
-      if (!parseCount(given, &options.folderBytes)) fail("--folder-bytes wants a whole number");
+      if (!parseNumber<uint64_t>(given, false, 0, &options.folderBytes)) fail("--folder-bytes wants a whole number");
     } else if ((given = value("--replay"))) {
       options.replay = given;
       if (options.replay.empty()) fail("--replay wants a file name");

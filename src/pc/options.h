@@ -3,7 +3,10 @@
 // Pure, so that every form of the command line is tested without a host.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
+#include <cstdlib>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -54,6 +57,31 @@ HostOptions parseOptions(int argc, const char* const* argv);
 // another option; "" where VALUE is missing, noted in *error unless an
 // error is there already.
 const char* optionValue(int argc, const char* const* argv, int* i, const char* name, std::string* error);
+
+// A whole number from `least` to `most`, with K or M after it (times 1024
+// or 1024 * 1024) where `sized`.
+template <class Number>
+bool parseNumber(const char* text, bool sized, Number least, Number* out,
+                 Number most = std::numeric_limits<Number>::max()) {
+  if (*text < '0' || *text > '9') return false;
+  char* end = nullptr;
+  errno = 0;
+  unsigned long long value = std::strtoull(text, &end, 10);
+  unsigned long long scale = 1;
+  if (sized && (*end == 'K' || *end == 'k')) {
+    scale = 1024;
+    ++end;
+  } else if (sized && (*end == 'M' || *end == 'm')) {
+    scale = 1024 * 1024;
+    ++end;
+  }
+  const auto top = static_cast<unsigned long long>(most);
+  if (errno != 0 || *end != '\0' || value > top / scale || value * scale < static_cast<unsigned long long>(least)) {
+    return false;
+  }
+  *out = static_cast<Number>(value * scale);
+  return true;
+}
 
 // The text printed by --help, and by quelmordanix-remote's --help.
 extern const char* const kUsage;

@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 
 #include "net/link.h"
 #include "pc/options.h"
@@ -78,31 +77,6 @@ bool parseListen(const std::string& text, Options* options) {
   return true;
 }
 
-// A whole number from `least` to `most`, with K or M after it (times 1024
-// or 1024 * 1024) where `sized`.
-template <class Number>
-bool parseNumber(const char* text, bool sized, Number least, Number* out,
-                 Number most = std::numeric_limits<Number>::max()) {
-  if (*text < '0' || *text > '9') return false;
-  char* end = nullptr;
-  errno = 0;
-  unsigned long long value = std::strtoull(text, &end, 10);
-  unsigned long long scale = 1;
-  if (sized && (*end == 'K' || *end == 'k')) {
-    scale = 1024;
-    ++end;
-  } else if (sized && (*end == 'M' || *end == 'm')) {
-    scale = 1024 * 1024;
-    ++end;
-  }
-  const auto top = static_cast<unsigned long long>(most);
-  if (errno != 0 || *end != '\0' || value > top / scale || value * scale < static_cast<unsigned long long>(least)) {
-    return false;
-  }
-  *out = static_cast<Number>(value * scale);
-  return true;
-}
-
 // "http(s)://HOST[:PORT]" and nothing after but a slash, as the start of a
 // link the clients take; without the slash.
 bool parsePublicUrl(std::string text, std::string* out) {
@@ -151,36 +125,36 @@ Options parseOptions(int argc, const char* const* argv) {
       if (!parsePublicUrl(given, &options.publicUrl)) fail("--public-url wants http(s)://HOST[:PORT], and no path");
     } else if ((given = value("--max-frame"))) {
       // The largest client frame, a join, must pass.
-      if (!parseNumber<size_t>(given, true, 64, &limits.frameBytes)) fail("--max-frame wants a size, 64 or more");
+      if (!pc::parseNumber<size_t>(given, true, 64, &limits.frameBytes)) fail("--max-frame wants a size, 64 or more");
     } else if ((given = value("--max-request"))) {
-      if (!parseNumber<size_t>(given, true, 1024, &limits.requestBytes)) {
+      if (!pc::parseNumber<size_t>(given, true, 1024, &limits.requestBytes)) {
         fail("--max-request wants a size, 1K or more");
       }
     } else if ((given = value("--max-keys-per-second"))) {
-      if (!parseNumber<unsigned>(given, false, 0, &limits.keysPerSecond)) {
+      if (!pc::parseNumber<unsigned>(given, false, 0, &limits.keysPerSecond)) {
         fail("--max-keys-per-second wants a whole number");
       }
     } else if ((given = value("--max-connections-per-address"))) {
-      if (!parseNumber<unsigned>(given, false, 0, &limits.connectionsPerAddress)) {
+      if (!pc::parseNumber<unsigned>(given, false, 0, &limits.connectionsPerAddress)) {
         fail("--max-connections-per-address wants a whole number");
       }
     } else if ((given = value("--max-games"))) {
-      if (!parseNumber<unsigned>(given, false, 0, &limits.games)) fail("--max-games wants a whole number");
+      if (!pc::parseNumber<unsigned>(given, false, 0, &limits.games)) fail("--max-games wants a whole number");
     } else if ((given = value("--max-game-files"))) {
-      if (!parseNumber<unsigned>(given, false, 0, &limits.gameFiles)) fail("--max-game-files wants a whole number");
+      if (!pc::parseNumber<unsigned>(given, false, 0, &limits.gameFiles)) fail("--max-game-files wants a whole number");
     } else if ((given = value("--max-game-bytes"))) {
-      if (!parseNumber<uint64_t>(given, true, 0, &limits.gameBytes)) fail("--max-game-bytes wants a size");
+      if (!pc::parseNumber<uint64_t>(given, true, 0, &limits.gameBytes)) fail("--max-game-bytes wants a size");
     } else if ((given = value("--send-timeout"))) {
       unsigned seconds = 0;
-      if (!parseNumber<unsigned>(given, false, 1, &seconds))
+      if (!pc::parseNumber<unsigned>(given, false, 1, &seconds))
         fail("--send-timeout wants a number of seconds, 1 or more");
       limits.sendTimeout = std::chrono::seconds(seconds);
     } else if ((given = value("--spectators"))) {
-      if (!parseNumber<int>(given, false, 0, &options.spectators, 10000)) {
+      if (!pc::parseNumber<int>(given, false, 0, &options.spectators, 10000)) {
         fail("--spectators wants a number from 0 to 10000");
       }
     } else if ((given = value("--park-after"))) {
-      if (!parseNumber<int>(given, false, 0, &options.parkAfter, 86400 * 365)) {
+      if (!pc::parseNumber<int>(given, false, 0, &options.parkAfter, 86400 * 365)) {
         fail("--park-after wants a number of seconds");
       }
     } else if ((given = value("--id-prefix"))) {
