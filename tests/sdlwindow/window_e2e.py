@@ -591,18 +591,17 @@ def check_layouts(server, window, what):
     (Alt-Enter) and back."""
     # The menu frame reaches the picture's left and right edges, so the
     # box of what is not black is the picture's place.
+    def placed(size, left, right, slack, said):
+        def fits(got):
+            return got[0] == size and got[1] and abs(got[1][0] - left) <= slack and abs(got[1][2] - right) <= slack
+
+        got = settled(lambda: picture_box(window), fits)
+        check(fits(got), "%s%s: %s in %s" % (what, said, got[1], got[0]))
+
     server.xdotool("windowsize", "--sync", window.window, "1000", "540")
-    size, box = settled(lambda: picture_box(window),
-                        lambda got: got[0] == (1000, 540) and got[1] and abs(got[1][0] - 140) <= 4
-                        and abs(got[1][2] - 860) <= 4)
-    check(size == (1000, 540) and box and abs(box[0] - 140) <= 4 and abs(box[2] - 860) <= 4,
-          "%sa wider window shows the picture 720 x 540, centred: %s in %s" % (what, box, size))
+    placed((1000, 540), 140, 860, 4, "a wider window shows the picture 720 x 540, centred")
     server.xdotool("key", "alt+Return")
-    size, box = settled(lambda: picture_box(window),
-                        lambda got: got[0] == (1920, 1080) and got[1] and abs(got[1][0] - 240) <= 6
-                        and abs(got[1][2] - 1680) <= 6)
-    check(size == (1920, 1080) and box and abs(box[0] - 240) <= 6 and abs(box[2] - 1680) <= 6,
-          "%sAlt-Enter: full screen, the picture 1440 x 1080 in the middle: %s in %s" % (what, box, size))
+    placed((1920, 1080), 240, 1680, 6, "Alt-Enter: full screen, the picture 1440 x 1080 in the middle")
     server.xdotool("key", "alt+Return")
     size = settled(window.size, lambda got: got == (1000, 540))
     check(size == (1000, 540), "%sAlt-Enter again: the window as it was, %s" % (what, size))
